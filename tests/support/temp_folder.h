@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace drevolk::test {
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    std::string path() const;
+    std::string file(const std::string& name) const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// The folder of the built programs (drevolk, avf.dll, helper programs).
+std::string binaryFolder();
+
+} // namespace drevolk::test
