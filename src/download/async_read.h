@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace drevolk
+{
+
+// The bytes a finished read received. The real facility keeps them in a file, never in memory as a
+// whole; the receiver only decides where they go.
+class ReceivedContent
+{
+public:
+    virtual ~ReceivedContent() = default;
+    // Makes the received bytes the whole content of the file at `path`, replacing any file of that
+    // name. Works once; false when the file could not be made, and then nothing at `path` changed.
+    virtual bool commit(const std::string& path) = 0;
+};
+
+// One report about a read.
+struct AsyncProperty {
+    std::string PropertyName;
+    std::int64_t BytesRead = 0;
+    // The announced total, 0 while none has been announced.
+    std::int64_t BytesMax = 0;
+    int StatusCode = 0;
+    // Set in a completion with status 6.
+    std::shared_ptr<ReceivedContent> Value;
+};
+
+// Status codes of the reports: 0 marks a failure.
+namespace ReadStatus
+{
+inline constexpr int Error = 0;
+inline constexpr int Connecting = 2;
+inline constexpr int BeginDownloadData = 4;
+inline constexpr int DownloadingData = 5;
+inline constexpr int EndDownloadData = 6;
+inline constexpr int SendingRequest = 11;
+} // namespace ReadStatus
+
+// Why a read could not start.
+struct AsyncReadError {
+    int Number = 0;
+    std::string Description;
+};
+
+// Reads addresses in the background, on the event loop, and reports on each read by its name.
+class AsyncReadFacility : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Starts reading `target` under `propertyName` and returns at once, or says why it cannot
+    // start.
+    virtual std::optional<AsyncReadError> AsyncRead(const std::string& target,
+                                                    const std::string& propertyName) = 0;
+    // Stops every running read of that name; no report about it follows. False when none was
+    // running.
+    virtual bool CancelAsyncRead(const std::string& propertyName) = 0;
+
+signals:
+    void AsyncReadProgress(const AsyncProperty& property);
+    // Once per read that was not cancelled: status 6 on success, 0 on failure.
+    void AsyncReadComplete(const AsyncProperty& property);
+};
+
+} // namespace drevolk

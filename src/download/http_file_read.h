@@ -1,0 +1,60 @@
+#pragma once
+
+#include "download/async_read.h"
+#include "download/staged_file.h"
+
+#include <QObject>
+#include <QPointer>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QUrl;
+
+namespace drevolk
+{
+
+// One read of an address over HTTP(S), its body staged beside the file it is meant for.
+class HttpFileRead : public QObject
+{
+    Q_OBJECT
+public:
+    HttpFileRead(std::string name, QObject* parent);
+    ~HttpFileRead() override;
+
+    // Starts the read, or reports a failure soon after when the bytes have nowhere to go.
+    void start(QNetworkAccessManager& manager, const QUrl& url);
+    // Stops the read and drops what it received; it reports nothing more.
+    void cancel();
+
+    const std::string& name() const { return name_; }
+
+signals:
+    void Progress(const AsyncProperty& property);
+    // Once, unless cancelled first.
+    void Finished(const AsyncProperty& property);
+
+private:
+    void onReadyRead();
+    void onFinished();
+    bool statusAccepted() const;
+    bool takeAvailable();
+    void report(int statusCode);
+    void fail();
+    void dropReply();
+    void noteAnnouncedLength();
+
+    std::string name_;
+    std::unique_ptr<StagedFile> staged_;
+    QPointer<QNetworkReply> reply_;
+    std::vector<char> chunk_;
+    std::int64_t bytesRead_ = 0;
+    // -1 while no length has been announced.
+    std::int64_t announced_ = -1;
+    bool running_ = true;
+    bool begun_ = false;
+};
+
+} // namespace drevolk
