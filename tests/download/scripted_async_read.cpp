@@ -1,0 +1,48 @@
+#include "download/scripted_async_read.h"
+
+#include <fstream>
+
+namespace drevolk::test
+{
+
+bool BytesContent::commit(const std::string& path)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
+    file.close();
+    return file.good();
+}
+
+std::optional<AsyncReadError> ScriptedAsyncRead::AsyncRead(const std::string& target,
+                                                           const std::string& propertyName)
+{
+    calls_.push_back("read " + target + " " + propertyName);
+    return rejection;
+}
+
+bool ScriptedAsyncRead::CancelAsyncRead(const std::string& propertyName)
+{
+    calls_.push_back("cancel " + propertyName);
+    return false;
+}
+
+void ScriptedAsyncRead::progress(const std::string& name, int statusCode, std::int64_t bytesRead,
+                                 std::int64_t bytesMax)
+{
+    emit AsyncReadProgress({name, bytesRead, bytesMax, statusCode, nullptr});
+}
+
+void ScriptedAsyncRead::complete(const std::string& name, int statusCode, const std::string& bytes)
+{
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    complete({name, size, size, statusCode,
+              statusCode == ReadStatus::EndDownloadData ? std::make_shared<BytesContent>(bytes)
+                                                        : nullptr});
+}
+
+void ScriptedAsyncRead::complete(const AsyncProperty& property)
+{
+    emit AsyncReadComplete(property);
+}
+
+} // namespace drevolk::test

@@ -1,0 +1,132 @@
+#include "download/staged_file.h"
+#include "support/temp_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace drevolk::test
+{
+namespace
+{
+
+using Create = std::function<std::unique_ptr<StagedFile>(const std::string&, std::error_code&)>;
+
+struct Kind {
+    const char* name;
+    Create create;
+};
+
+const std::vector<Kind> Kinds = {{"unnamed", &StagedFile::createFor},
+                                 {"hidden", &StagedFile::createHiddenFor}};
+
+QStringList entriesOf(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+std::string contentOf(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(missing)";
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+std::unique_ptr<StagedFile> stagedWith(const Kind& kind, const std::string& target,
+                                       const std::string& bytes)
+{
+    std::error_code error;
+    auto staged = kind.create(target, error);
+    EXPECT_TRUE(staged) << error.message();
+    if (staged) {
+        EXPECT_FALSE(staged->append(bytes.data(), bytes.size()));
+    }
+    return staged;
+}
+
+TEST(StagedFile, CommitPutsExactlyTheBytesInPlaceAlsoOverALongerFile)
+{
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        const std::string fresh = folder.file("fresh.flv");
+        const std::string existing = folder.file("existing.flv");
+        writeFile(existing, std::string(5000, 'o'));
+
+        const std::string bytes = std::string("FLV\x01\0", 5) + std::string(3000, '\xff');
+        EXPECT_TRUE(stagedWith(kind, fresh, bytes)->commit(fresh));
+        EXPECT_TRUE(stagedWith(kind, existing, bytes)->commit(existing));
+
+        EXPECT_EQ(contentOf(fresh), bytes);
+        EXPECT_EQ(contentOf(existing), bytes);
+        EXPECT_EQ(entriesOf(folder.path()),
+                  (QStringList{QStringLiteral("existing.flv"), QStringLiteral("fresh.flv")}));
+    }
+}
+
+TEST(StagedFile, UncommittedBytesLeaveNothingBehind)
+{
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        const std::string target = folder.file("a.flv");
+        auto staged = stagedWith(kind, target, "partial");
+        EXPECT_EQ(entriesOf(folder.path()).size(), kind.name == std::string("hidden") ? 1 : 0);
+        staged.reset();
+        EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
+    }
+}
+
+TEST(StagedFile, RefusedCommitChangesNothing)
+{
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        const std::string directory = folder.file("taken.flv");
+        ASSERT_TRUE(QDir().mkdir(QString::fromStdString(directory)));
+        writeFile(directory + "/inside", "kept");
+
+        auto staged = stagedWith(kind, directory, "new");
+        EXPECT_FALSE(staged->commit(directory));
+        EXPECT_FALSE(staged->commit(folder.file("missing/a.flv")));
+        staged.reset();
+
+        EXPECT_EQ(contentOf(directory + "/inside"), "kept");
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("taken.flv")});
+    }
+}
+
+TEST(StagedFile, CommitsOnce)
+{
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        auto staged = stagedWith(kind, folder.file("a.flv"), "once");
+        EXPECT_TRUE(staged->commit(folder.file("a.flv")));
+        EXPECT_FALSE(staged->commit(folder.file("b.flv")));
+        staged.reset();
+        EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
+    }
+}
+
+TEST(StagedFile, NoStagingWhereTheFolderIsMissing)
+{
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        std::error_code error;
+        EXPECT_FALSE(kind.create(folder.file("missing/a.flv"), error));
+        EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    }
+}
+
+} // namespace
+} // namespace drevolk::test
