@@ -1,10 +1,10 @@
 #include "download/down_youtube.h"
 #include "download/event_log.h"
+#include "download/file_view.h"
 #include "download/scripted_async_read.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 
 namespace drevolk::test
@@ -15,14 +15,6 @@ namespace
 using Log = std::vector<std::string>;
 
 const std::string Address = "http://127.0.0.1/get_video.php?video_id=v";
-
-std::string contentOf(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return "(missing)";
-    return file.readAll().toStdString();
-}
 
 // A download manager on a scripted facility; the facility's calls and the manager's events share
 // one log, so their order shows.

@@ -3,28 +3,33 @@
 namespace drevolk::test
 {
 
-void recordEvents(DownYouTube& downloader, std::vector<std::string>& log)
+void recordEvents(DownYouTube& downloader, std::function<void(const std::string&)> sink)
 {
     QObject::connect(&downloader, &DownYouTube::DownloadProgress, &downloader,
-                     [&log](std::int64_t cur, std::int64_t max, const std::string& file) {
-                         log.push_back("progress " + std::to_string(cur) + "/" +
-                                       std::to_string(max) + " " + file);
+                     [sink](std::int64_t cur, std::int64_t max, const std::string& file) {
+                         sink("progress " + std::to_string(cur) + "/" + std::to_string(max) + " " +
+                              file);
                      });
     QObject::connect(&downloader, &DownYouTube::DownloadError, &downloader,
-                     [&log](const std::string& file) { log.push_back("error " + file); });
+                     [sink](const std::string& file) { sink("error " + file); });
     QObject::connect(&downloader, &DownYouTube::DownloadComplete, &downloader,
-                     [&log](std::int64_t max, const std::string& file) {
-                         log.push_back("complete " + std::to_string(max) + " " + file);
+                     [sink](std::int64_t max, const std::string& file) {
+                         sink("complete " + std::to_string(max) + " " + file);
                      });
     QObject::connect(&downloader, &DownYouTube::DownloadAllComplete, &downloader,
-                     [&log](const std::vector<std::string>& files) {
+                     [sink](const std::vector<std::string>& files) {
                          std::string line = "all-complete(";
                          for (std::size_t i = 0; i < files.size(); ++i)
                              line += (i ? "," : "") + files[i];
-                         log.push_back(line + ")");
+                         sink(line + ")");
                      });
     QObject::connect(&downloader, &DownYouTube::DownloadStage, &downloader,
-                     [&log](const std::string& stage) { log.push_back("stage " + stage); });
+                     [sink](const std::string& stage) { sink("stage " + stage); });
+}
+
+void recordEvents(DownYouTube& downloader, std::vector<std::string>& log)
+{
+    recordEvents(downloader, [&log](const std::string& line) { log.push_back(line); });
 }
 
 } // namespace drevolk::test

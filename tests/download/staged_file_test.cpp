@@ -1,8 +1,8 @@
+#include "download/file_view.h"
 #include "download/staged_file.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
-#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -20,25 +20,6 @@ struct Kind {
 
 const std::vector<Kind> Kinds = {{"unnamed", &StagedFile::createFor},
                                  {"hidden", &StagedFile::createHiddenFor}};
-
-QStringList entriesOf(const std::string& folder)
-{
-    return QDir(QString::fromStdString(folder))
-        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-std::string contentOf(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(missing)";
-}
-
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-}
 
 std::unique_ptr<StagedFile> stagedWith(const Kind& kind, const std::string& target,
                                        const std::string& bytes)
