@@ -1,0 +1,181 @@
+#include "fetch/wexws_http.h"
+
+#include "common/settings.h"
+#include "common/text.h"
+#include "fetch/text_accumulator.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+namespace drevolk
+{
+
+namespace
+{
+
+constexpr std::string_view CRLF = "\r\n";
+
+std::string requestFor(const std::string& address)
+{
+    std::string request;
+    const auto line = [&](std::string_view text) {
+        request.append(text);
+        request.append(CRLF);
+    };
+    line("GET " + address + " HTTP/1.0");
+    line("Accept-Language: en-us");
+    line("User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; "
+         ".NET CLR 3.0.04506.648; .NET CLR 3.5.21022)");
+    line("Host: " + std::string(VideoSiteHost));
+    line("Connection: Close");
+    line("Cookie: LOCALE_PREFERENCE=0; VISITOR_INFO1_LIVE=0; __utma=0.0.0.0.0.2; "
+         "__utmz=0.0.1.1.utmcsr=(direct)|utmccn=(direct)|utmcmd=(none); GEO=0; "
+         "PREF=cr=US&gl=US&hl=en&ul=en");
+    line("");
+    return request;
+}
+
+// The port text as a number: blanks around it and a sign are allowed, as the text-to-number
+// conversion of the original allowed them.
+std::optional<std::int32_t> portNumber(std::string_view text)
+{
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+WexwsHTTP::WexwsHTTP(TcpSocket& ws, QObject* parent) : QObject(parent), ws_(ws)
+{
+    connect(&ws_, &TcpSocket::Connected, this, &WexwsHTTP::ws_Connect);
+    connect(&ws_, &TcpSocket::DataArrival, this, &WexwsHTTP::ws_DataArrival);
+    connect(&ws_, &TcpSocket::Closed, this, &WexwsHTTP::ws_Close);
+    connect(&ws_, &TcpSocket::Error, this, &WexwsHTTP::ws_Error);
+}
+
+std::string WexwsHTTP::FileSizeText() const
+{
+    if (const auto* number = std::get_if<std::int32_t>(&FileSize))
+        return std::to_string(*number);
+    if (const auto* text = std::get_if<std::string>(&FileSize))
+        return *text;
+    return {};
+}
+
+void WexwsHTTP::geturl(const std::string& address)
+{
+    if (address.empty())
+        emit httpError("No URL specified", "0");
+    processTextAccumulator().ResetText();
+    const std::size_t scheme = instrNoCase(address, "://");
+    const std::size_t hostStart = scheme == 0 ? 1 : scheme + 3;
+    if (address.size() <= hostStart + 3) {
+        emit httpError("Invalid URL", "0");
+        return;
+    }
+    const std::size_t slash = instrNoCase(address, "/", hostStart + 3);
+    const std::size_t hostEnd = slash == 0 ? address.size() + 1 : slash;
+    const std::string host = address.substr(hostStart - 1, hostEnd - hostStart);
+    URL = address;
+    ws_.Close();
+    const auto port = portNumber(remotePort_);
+    if (!port) {
+        emit httpError("RemotePort \"" + remotePort_ + "\" is not a number", "0");
+        return;
+    }
+    ws_.setRemotePort(*port);
+    ws_.setRemoteHost(host);
+    ws_.Connect();
+}
+
+void WexwsHTTP::ws_Connect()
+{
+    totalbytesreceived = 0;
+    headerTaken_ = false;
+    FileSize = std::int32_t{0};
+    ResponseHeaderString.clear();
+    filedata.clear();
+    ws_.SendData(requestFor(URL));
+}
+
+void WexwsHTTP::ws_DataArrival(int bytesTotal)
+{
+    headers_.RemoveAll();
+    const std::string arrival = ws_.GetData();
+    if (!headerTaken_)
+        return takeHeaderBlock(arrival, bytesTotal);
+    if (!collect(arrival))
+        return;
+    totalbytesreceived += bytesTotal;
+    emit ProgressChanged(totalbytesreceived);
+}
+
+void WexwsHTTP::takeHeaderBlock(const std::string& arrival, int bytesTotal)
+{
+    headerTaken_ = true;
+    const std::size_t blankLine = instr(arrival, "\r\n\r\n");
+    ResponseHeaderString = arrival.substr(0, blankLine + 2);
+    totalbytesreceived = bytesTotal - static_cast<std::int32_t>(ResponseHeaderString.size()) - 2;
+    const std::size_t bodyStart = std::min(ResponseHeaderString.size() + 1, arrival.size());
+    if (!collect(std::string_view(arrival).substr(bodyStart)))
+        return;
+    std::size_t lineStart = 0;
+    while (lineStart <= ResponseHeaderString.size()) {
+        std::size_t lineEnd = ResponseHeaderString.find(CRLF, lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = ResponseHeaderString.size();
+        const std::string line = ResponseHeaderString.substr(lineStart, lineEnd - lineStart);
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos && blank > 0)
+            headers_.Add(line.substr(0, blank), line.substr(blank + 1));
+        lineStart = lineEnd + CRLF.size();
+    }
+    if (!headers_.Items().empty())
+        ResponseCode = headers_.Items().front().second.substr(0, 3);
+    if (const auto length = headers_.Item("Content-Length:"))
+        FileSize = *length;
+    else
+        FileSize = std::monostate{};
+    if (ResponseCode != "200") {
+        const std::string status =
+            headers_.Items().empty() ? std::string() : headers_.Items().front().second;
+        emit httpError(status, ResponseCode);
+    }
+}
+
+// Adds body bytes to the page; past the accumulator's limit the fetch ends here, and the
+// connection is dropped so the server cannot go on filling memory.
+bool WexwsHTTP::collect(std::string_view body)
+{
+    TextAccumulator& accumulator = processTextAccumulator();
+    if (accumulator.AppendText(body))
+        return true;
+    ws_.Close();
+    accumulator.ResetText();
+    emit httpError("Response too large", "0");
+    return false;
+}
+
+void WexwsHTTP::ws_Close()
+{
+    filedata = processTextAccumulator().GetText();
+    processTextAccumulator().ResetText();
+    emit RequestComplete();
+}
+
+void WexwsHTTP::ws_Error(int /*number*/, const std::string& description, std::int32_t scode)
+{
+    emit httpError(description, std::to_string(scode));
+}
+
+} // namespace drevolk

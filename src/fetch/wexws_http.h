@@ -1,0 +1,68 @@
+#pragma once
+
+#include "fetch/header_table.h"
+#include "fetch/tcp_socket.h"
+
+#include <QObject>
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace drevolk
+{
+
+// Fetches one page at a time with a fixed HTTP/1.0 GET over a TcpSocket. The body is collected in
+// the process's text accumulator and handed over in `filedata` when the server closes the
+// connection; a length line is reported, never trusted to end the fetch.
+class WexwsHTTP : public QObject
+{
+    Q_OBJECT
+public:
+    // The empty value, the number 0 from the moment of connection, or the text of the length line.
+    using FileSizeValue = std::variant<std::monostate, std::int32_t, std::string>;
+
+    explicit WexwsHTTP(TcpSocket& ws, QObject* parent = nullptr);
+
+    // Starts fetching `address`, dropping any fetch under way. A port text that is not a number
+    // ends in httpError instead of a connection.
+    void geturl(const std::string& address);
+
+    std::string URL;
+    // Body characters counted so far; one less than the body bytes received.
+    std::int32_t totalbytesreceived = 0;
+    FileSizeValue FileSize;
+    std::string ResponseHeaderString;
+    std::string filedata;
+    std::string ResponseCode;
+
+    // FileSize as the window prints it: "0", the length line's text, or "".
+    std::string FileSizeText() const;
+
+    const std::string& RemoteHost() const { return remoteHost_; }
+    void setRemoteHost(const std::string& host) { remoteHost_ = host; }
+    const std::string& RemotePort() const { return remotePort_; }
+    void setRemotePort(const std::string& port) { remotePort_ = port; }
+
+signals:
+    void ProgressChanged(std::int32_t bytesreceived);
+    void RequestComplete();
+    void httpError(const std::string& errmsg, const std::string& Scode);
+
+private:
+    void ws_Connect();
+    void ws_DataArrival(int bytesTotal);
+    void ws_Close();
+    void ws_Error(int number, const std::string& description, std::int32_t scode);
+    void takeHeaderBlock(const std::string& arrival, int bytesTotal);
+    bool collect(std::string_view body);
+
+    TcpSocket& ws_;
+    HeaderTable headers_;
+    // Set once a header block has been taken: a first arrival with a single body byte leaves the
+    // counter at 0, which must not make the next arrival a header block.
+    bool headerTaken_ = false;
+    std::string remoteHost_;
+    std::string remotePort_ = "80";
+};
+
+} // namespace drevolk
