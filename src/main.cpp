@@ -1,4 +1,15 @@
-int main()
+#include "app/controls/main_window.h"
+
+#include <QApplication>
+#include <QFile>
+
+int main(int argc, char** argv)
 {
-    return 0;
+    QApplication app(argc, argv);
+    // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
+    QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
+    const std::string appFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    drevolk::MainWindow window(appFolder);
+    window.form().Form_Load();
+    return app.exec();
 }

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What the window's logic needs of its controls. The real window implements these with Qt widgets;
+// tests use the headless ones, which only remember what was done to them.
+namespace drevolk {
+
+// The stored pictures a picture control can be given, named after their hidden holders.
+enum class Picture {
+    None,
+    command1on,
+    Command1off,
+    cmdcancelon,
+    cmdCanceloff,
+    command5on,
+    Command5off,
+    imxon,
+    imxoff,
+    imdashon,
+    imdashoff,
+    // The small pictures at the progress bar's two ends.
+    barLeft,
+    barRight,
+};
+
+class TextBox {
+public:
+    virtual ~TextBox() = default;
+    virtual std::string text() const = 0;
+    virtual void setText(const std::string& text) = 0;
+};
+
+class Image {
+public:
+    virtual ~Image() = default;
+    virtual Picture picture() const = 0;
+    virtual void setPicture(Picture picture) = 0;
+    virtual bool isEnabled() const = 0;
+    // A disabled image raises no events.
+    virtual void setEnabled(bool enabled) = 0;
+    // Repaints now rather than at the next paint.
+    virtual void Refresh() = 0;
+};
+
+class ProgressBar {
+public:
+    virtual ~ProgressBar() = default;
+    virtual void setMax(std::int64_t max) = 0;
+    virtual void setValue(std::int64_t value) = 0;
+    virtual void setText(const std::string& text) = 0;
+};
+
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+    virtual std::string SimpleText() const = 0;
+    virtual void setSimpleText(const std::string& text) = 0;
+};
+
+class Label {
+public:
+    virtual ~Label() = default;
+    virtual std::string Caption() const = 0;
+    virtual void setCaption(const std::string& caption) = 0;
+    virtual void setForeColor(int red, int green, int blue) = 0;
+};
+
+// Handles the window events that are pending now, then returns.
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void processEvents() = 0;
+};
+
+// Opens folders and web pages with the desktop's own programs.
+class DesktopOpener {
+public:
+    virtual ~DesktopOpener() = default;
+    virtual bool openFolder(const std::string& folder) = 0;
+    virtual bool openUrl(const std::string& url) = 0;
+};
+
+// The window itself, as far as its logic touches it.
+class FormWindow {
+public:
+    virtual ~FormWindow() = default;
+    virtual void show() = 0;
+    // A colour number: red + 256 x green + 65536 x blue.
+    virtual void setBackColor(std::int32_t color) = 0;
+    virtual void minimize() = 0;
+    virtual void Refresh() = 0;
+    // Lets the user move the window with the mouse until the button is released.
+    virtual void startDrag() = 0;
+    // Ends the program at once, without any close handling.
+    virtual void End() = 0;
+};
+
+} // namespace drevolk

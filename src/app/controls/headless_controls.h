@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/controls/controls.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Controls without a screen: they remember what the logic did to them, so tests can read it back.
+namespace drevolk {
+
+class HeadlessTextBox : public TextBox {
+public:
+    std::string text() const override { return text_; }
+    void setText(const std::string& text) override { text_ = text; }
+
+private:
+    std::string text_;
+};
+
+class HeadlessImage : public Image {
+public:
+    Picture picture() const override { return picture_; }
+    void setPicture(Picture picture) override { picture_ = picture; }
+    bool isEnabled() const override { return enabled_; }
+    void setEnabled(bool enabled) override { enabled_ = enabled; }
+    void Refresh() override { ++refreshes; }
+
+    int refreshes = 0;
+
+private:
+    Picture picture_ = Picture::None;
+    bool enabled_ = true;
+};
+
+class HeadlessProgressBar : public ProgressBar {
+public:
+    void setMax(std::int64_t newMax) override { max = newMax; }
+    void setValue(std::int64_t newValue) override { value = newValue; }
+    void setText(const std::string& newText) override { text = newText; }
+
+    std::int64_t max = 100;
+    std::int64_t value = 0;
+    std::string text;
+};
+
+class HeadlessStatusBar : public StatusBar {
+public:
+    std::string SimpleText() const override { return text_; }
+    void setSimpleText(const std::string& text) override
+    {
+        text_ = text;
+        history.push_back(text);
+    }
+
+    std::vector<std::string> history;
+
+private:
+    std::string text_;
+};
+
+class HeadlessLabel : public Label {
+public:
+    std::string Caption() const override { return caption_; }
+    void setCaption(const std::string& caption) override { caption_ = caption; }
+    void setForeColor(int red, int green, int blue) override { foreColor = {red, green, blue}; }
+
+    std::vector<int> foreColor;
+
+private:
+    std::string caption_;
+};
+
+class HeadlessEventPump : public EventPump {
+public:
+    void processEvents() override
+    {
+        ++calls;
+        if (onPump)
+            onPump();
+    }
+
+    int calls = 0;
+    std::function<void()> onPump;
+};
+
+class HeadlessDesktopOpener : public DesktopOpener {
+public:
+    bool openFolder(const std::string& folder) override
+    {
+        folders.push_back(folder);
+        return true;
+    }
+    bool openUrl(const std::string& url) override
+    {
+        urls.push_back(url);
+        return true;
+    }
+
+    std::vector<std::string> folders;
+    std::vector<std::string> urls;
+};
+
+class HeadlessFormWindow : public FormWindow {
+public:
+    void show() override { shown = true; }
+    void setBackColor(std::int32_t color) override { backColor = color; }
+    void minimize() override { ++minimizes; }
+    void Refresh() override { ++refreshes; }
+    void startDrag() override { ++drags; }
+    void End() override { ended = true; }
+
+    bool shown = false;
+    std::int32_t backColor = -1;
+    int minimizes = 0;
+    int refreshes = 0;
+    int drags = 0;
+    bool ended = false;
+};
+
+} // namespace drevolk

@@ -1,0 +1,249 @@
+#include "app/controls/main_window.h"
+
+#include "app/controls/skin_art.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QShortcut>
+#include <QSvgRenderer>
+#include <QWindow>
+#include <cstdlib>
+
+// The art lives in a static library, so nothing would pull it into the program by itself.
+static void loadSkinArt()
+{
+    Q_INIT_RESOURCE(skin);
+}
+
+namespace drevolk {
+namespace {
+
+// The skin's faces, with free stand-ins where they are missing.
+QFont skinFont(const QStringList& families)
+{
+    QFont font;
+    font.setFamilies(families + QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Sans")});
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+QIcon programIcon()
+{
+    QSvgRenderer art(QStringLiteral(":/skin/drevolk.svg"));
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        art.render(&painter);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// The address in what was dropped or pasted: a link's address, or plain text.
+QString addressIn(const QMimeData& data)
+{
+    if (data.hasUrls() && !data.urls().isEmpty())
+        return data.urls().constFirst().toString();
+    return data.text().trimmed();
+}
+
+} // namespace
+
+MainWindow::MainWindow(const std::string& appFolder)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), txturl_(this), command1_(this),
+      cmdCancel_(this), Command5_(this), Image1_(this), Image2_(this), Image3_(this), Image4_(this),
+      Image5_(this), pb1_(this), SB1_(this), lblTitle_(this), SB2_(this), messageBox_(this),
+      Wsc_(socket_), DownYouTube_(readFacility_, messageBox_)
+{
+    loadSkinArt();
+    setWindowTitle(QStringLiteral("Drevolk"));
+    setFont(skinFont({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")}));
+    setFixedSize(400, 280);
+    setWindowIcon(programIcon());
+    setMouseTracking(true);
+    setAcceptDrops(true);
+    placeControls();
+
+    const Form1Controls controls{*this,   txturl_,     command1_,  cmdCancel_, Command5_, Image1_,
+                                 Image2_, pb1_,        SB1_,       lblTitle_,  SB2_,      time1_,
+                                 Timer1_, messageBox_, eventPump_, desktop_};
+    form_ = std::make_unique<Form1>(
+        controls, Form1Components{Wsc_, DownYouTube_, converterLauncher_}, appFolder);
+    connectEvents();
+    connectKeys();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::placeControls()
+{
+    txturl_.setGeometry(8, 56, 265, 19);
+    txturl_.setFont(skinFont({QStringLiteral("Tahoma")}));
+    txturl_.setText("http://");
+    pb1_.setGeometry(24, 86, 353, 16);
+    pb1_.setFont(skinFont({QStringLiteral("MS Sans Serif")}));
+    Image4_.setGeometry(8, 84, 16, 20);
+    Image4_.setPicture(Picture::barLeft);
+    Image5_.setGeometry(376, 84, 16, 20);
+    Image5_.setPicture(Picture::barRight);
+    command1_.setGeometry(201, 106, 199, 48);
+    command1_.setPicture(Picture::Command1off);
+    cmdCancel_.setGeometry(157, 151, 207, 48);
+    cmdCancel_.setPicture(Picture::cmdCanceloff);
+    Command5_.setGeometry(120, 192, 205, 54);
+    Command5_.setPicture(Picture::Command5off);
+    Image2_.setGeometry(320, 24, 34, 35);
+    Image2_.setPicture(Picture::imdashoff);
+    Image1_.setGeometry(360, 24, 34, 35);
+    Image1_.setPicture(Picture::imxoff);
+    Image3_.setGeometry(224, 248, 177, 33);
+    Image3_.setCursor(Qt::WhatsThisCursor);
+    const int statusHeight = 18;
+    SB1_.setGeometry(0, height() - statusHeight, width(), statusHeight);
+    // Image3 lies over the home-page address; the status line stays on top of both.
+    SB1_.raise();
+    lblTitle_.setGeometry(-500, -500, 100, 20);
+    SB2_.setGeometry(-500, -500, 100, 20);
+    // The window drags only from its own background: the mouse on a control stays with it.
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        control->setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void MainWindow::connectEvents()
+{
+    Form1& f = *form_;
+    connect(&command1_, &QtPicture::MouseDown, this, [&f] { f.command1_MouseDown(); });
+    connect(&command1_, &QtPicture::MouseUp, this, [&f] { f.command1_MouseUp(); });
+    connect(&command1_, &QtPicture::Click, this, [&f] { f.command1_Click(); });
+    connect(&cmdCancel_, &QtPicture::MouseDown, this, [&f] { f.cmdCancel_MouseDown(); });
+    connect(&cmdCancel_, &QtPicture::MouseUp, this, [&f] { f.cmdCancel_MouseUp(); });
+    connect(&cmdCancel_, &QtPicture::Click, this, [&f] { f.cmdCancel_Click(); });
+    connect(&Command5_, &QtPicture::MouseDown, this, [&f] { f.Command5_MouseDown(); });
+    connect(&Command5_, &QtPicture::MouseUp, this, [&f] { f.Command5_MouseUp(); });
+    connect(&Command5_, &QtPicture::Click, this, [&f] { f.Command5_Click(); });
+    connect(&Image1_, &QtPicture::MouseMove, this, [&f] { f.Image1_MouseMove(); });
+    connect(&Image1_, &QtPicture::Click, this, [&f] { f.Image1_Click(); });
+    connect(&Image2_, &QtPicture::MouseMove, this, [&f] { f.Image2_MouseMove(); });
+    connect(&Image2_, &QtPicture::Click, this, [&f] { f.Image2_Click(); });
+    connect(&Image3_, &QtPicture::Click, this, [&f] { f.Image3_Click(); });
+}
+
+void MainWindow::connectKeys()
+{
+    // Enter in the address box does what a click on DOWNLOAD would, and only while it could.
+    connect(&txturl_, &QLineEdit::returnPressed, this, [this] {
+        if (command1_.isEnabled())
+            form_->command1_Click();
+    });
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setContext(Qt::WindowShortcut);
+    connect(paste, &QShortcut::activated, this, [this] {
+        if (const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData()) {
+            txturl_.setText(addressIn(*clipboard).toStdString());
+            txturl_.setFocus();
+        }
+    });
+}
+
+void MainWindow::show()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    QWidget::show();
+}
+
+void MainWindow::setBackColor(std::int32_t color)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window,
+                     QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF));
+    setPalette(colours);
+    update();
+}
+
+void MainWindow::minimize()
+{
+    showMinimized();
+}
+
+void MainWindow::startDrag()
+{
+    QWindow* window = windowHandle();
+    if (window != nullptr && window->startSystemMove())
+        return;
+    movingByHand_ = true;
+}
+
+void MainWindow::End()
+{
+    std::_Exit(0);
+}
+
+void MainWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintSkin(painter, QStringLiteral(":/skin/background.svg"), rect());
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    grabOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (movingByHand_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - grabOffset_);
+        return;
+    }
+    form_->Form_MouseMove(event->buttons() == Qt::LeftButton);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent*)
+{
+    movingByHand_ = false;
+}
+
+// Only the window losing the desktop's focus counts, never the focus passing to one of its
+// controls.
+void MainWindow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason)
+        form_->Form_LostFocus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    form_->Form_QueryUnload();
+    form_->Form_Unload();
+    event->accept();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls() || event->mimeData()->hasText())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event)
+{
+    txturl_.setText(addressIn(*event->mimeData()).toStdString());
+    event->acceptProposedAction();
+}
+
+} // namespace drevolk

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "app/controls/controls.h"
+#include "app/controls/qt_picture.h"
+#include "app/controls/qt_services.h"
+#include "app/controls/qt_timer.h"
+#include "app/controls/qt_widgets.h"
+#include "app/form1.h"
+#include "convert/posix_process_launcher.h"
+#include "download/down_youtube.h"
+#include "download/qt_async_read.h"
+#include "fetch/qt_tcp_socket.h"
+#include "fetch/wexws_http.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace drevolk {
+
+// The borderless, picture-skinned window: it places the controls, hands every event to Form1 and
+// owns the components Form1 drives.
+class MainWindow : public QWidget, public FormWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const std::string& appFolder);
+    ~MainWindow() override;
+
+    Form1& form() { return *form_; }
+
+    void show() override;
+    void setBackColor(std::int32_t color) override;
+    void minimize() override;
+    void Refresh() override { repaint(); }
+    void startDrag() override;
+    void End() override;
+
+    // The controls, for tests that look at the real window.
+    QtTextBox& txturl() { return txturl_; }
+    QtPicture& command1() { return command1_; }
+    QtPicture& cmdCancel() { return cmdCancel_; }
+    QtPicture& Command5() { return Command5_; }
+    QtPicture& Image1() { return Image1_; }
+    QtPicture& Image2() { return Image2_; }
+    QWidget& Image3() { return Image3_; }
+    QtProgressBar& pb1() { return pb1_; }
+    QtStatusBar& SB1() { return SB1_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void placeControls();
+    void connectEvents();
+    void connectKeys();
+
+    QtTextBox txturl_;
+    QtPicture command1_;
+    QtPicture cmdCancel_;
+    QtPicture Command5_;
+    QtPicture Image1_;
+    QtPicture Image2_;
+    QtPicture Image3_;
+    QtPicture Image4_;
+    QtPicture Image5_;
+    QtProgressBar pb1_;
+    QtStatusBar SB1_;
+    QtHiddenLabel lblTitle_;
+    QtHiddenLabel SB2_;
+    QtTimer time1_;
+    QtTimer Timer1_;
+    QtMessageBox messageBox_;
+    QtEventPump eventPump_;
+    QtDesktopOpener desktop_;
+
+    QtTcpSocket socket_;
+    WexwsHTTP Wsc_;
+    QtAsyncRead readFacility_;
+    DownYouTube DownYouTube_;
+    PosixProcessLauncher converterLauncher_;
+    std::unique_ptr<Form1> form_;
+
+    // Where the left button went down, for moving the window by hand where the system will not.
+    bool movingByHand_ = false;
+    QPoint grabOffset_;
+};
+
+} // namespace drevolk

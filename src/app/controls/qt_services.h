@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/controls/controls.h"
+#include "common/message_box.h"
+
+class QWidget;
+
+// The desktop services the window's logic uses: modal boxes, the event pump, the desktop's opener.
+namespace drevolk {
+
+class QtMessageBox : public MessageBox {
+public:
+    explicit QtMessageBox(QWidget* parent) : parent_(parent) {}
+    void show(const std::string& text, MessageStyle style, const std::string& title) override;
+
+private:
+    QWidget* parent_;
+};
+
+class QtEventPump : public EventPump {
+public:
+    void processEvents() override;
+};
+
+// The folder or address goes to the opener as one argument; no shell ever sees it.
+class QtDesktopOpener : public DesktopOpener {
+public:
+    bool openFolder(const std::string& folder) override;
+    bool openUrl(const std::string& url) override;
+};
+
+} // namespace drevolk

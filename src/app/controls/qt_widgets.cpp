@@ -1,0 +1,108 @@
+#include "app/controls/qt_widgets.h"
+
+#include "common/text.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace drevolk {
+
+QtTextBox::QtTextBox(QWidget* parent) : QLineEdit(parent)
+{
+    setFrame(false);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Base, Qt::black);
+    colours.setColor(QPalette::Text, QColor(128, 255, 255));
+    setPalette(colours);
+}
+
+std::string QtTextBox::text() const
+{
+    return fromDisplayText(QLineEdit::text());
+}
+
+void QtTextBox::setText(const std::string& text)
+{
+    QLineEdit::setText(toDisplayText(text));
+}
+
+QtProgressBar::QtProgressBar(QWidget* parent) : QWidget(parent) {}
+
+void QtProgressBar::setMax(std::int64_t max)
+{
+    max_ = max;
+    update();
+}
+
+void QtProgressBar::setValue(std::int64_t value)
+{
+    value_ = value;
+    update();
+}
+
+void QtProgressBar::setText(const std::string& text)
+{
+    text_ = toDisplayText(text);
+    update();
+}
+
+void QtProgressBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QRect whole = rect();
+    painter.fillRect(whole, Qt::black);
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawRect(whole.adjusted(0, 0, -1, -1));
+
+    double share = max_ > 0 ? static_cast<double>(value_) / static_cast<double>(max_) : 0.0;
+    share = std::clamp(share, 0.0, 1.0);
+    const QRect bar(whole.left(), whole.top(),
+                    static_cast<int>(share * whole.width() + 0.5), whole.height());
+    painter.fillRect(bar, Qt::white);
+
+    // The text reads light over the dark trough and dark over the white bar.
+    painter.setPen(QColor(192, 192, 192));
+    painter.drawText(whole, Qt::AlignCenter, text_);
+    painter.setClipRect(bar);
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawText(whole, Qt::AlignCenter, text_);
+}
+
+QtStatusBar::QtStatusBar(QWidget* parent) : QLabel(parent)
+{
+    setAutoFillBackground(true);
+    setIndent(4);
+    setTextFormat(Qt::PlainText);
+}
+
+std::string QtStatusBar::SimpleText() const
+{
+    return text_;
+}
+
+void QtStatusBar::setSimpleText(const std::string& text)
+{
+    text_ = text;
+    setText(toDisplayText(text));
+}
+
+QtHiddenLabel::QtHiddenLabel(QWidget* parent) : QLabel(parent)
+{
+    hide();
+}
+
+void QtHiddenLabel::setCaption(const std::string& caption)
+{
+    caption_ = caption;
+    setText(toDisplayText(caption));
+}
+
+void QtHiddenLabel::setForeColor(int red, int green, int blue)
+{
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, QColor(red, green, blue));
+    setPalette(colours);
+}
+
+} // namespace drevolk

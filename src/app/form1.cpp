@@ -1,0 +1,41 @@
+#include "app/form1.h"
+
+#include "common/app_folder.h"
+#include "convert/avc.h"
+#include "download/down_youtube.h"
+#include "fetch/wexws_http.h"
+
+namespace drevolk {
+
+Form1::Form1(const Form1Controls& controls, const Form1Components& components,
+             std::string appFolder, QObject* parent)
+    : QObject(parent), controls_(controls), Wsc_(components.Wsc),
+      DownYouTube_(components.downYouTube), converterLauncher_(components.converterLauncher),
+      appFolder_(std::move(appFolder))
+{
+    connect(&Wsc_, &WexwsHTTP::ProgressChanged, this, &Form1::Wsc_ProgressChanged);
+    connect(&Wsc_, &WexwsHTTP::RequestComplete, this, &Form1::Wsc_RequestComplete);
+    connect(&Wsc_, &WexwsHTTP::httpError, this, &Form1::Wsc_httpError);
+    connect(&DownYouTube_, &DownYouTube::DownloadProgress, this,
+            &Form1::DownYouTube_DownloadProgress);
+    connect(&DownYouTube_, &DownYouTube::DownloadError, this, &Form1::DownYouTube_DownloadError);
+    connect(&DownYouTube_, &DownYouTube::DownloadComplete, this,
+            &Form1::DownYouTube_DownloadComplete);
+    connect(&DownYouTube_, &DownYouTube::DownloadAllComplete, this,
+            &Form1::DownYouTube_DownloadAllComplete);
+    connect(&controls_.time1, &Timer::Tick, this, &Form1::time1_Timer);
+}
+
+Form1::~Form1() = default;
+
+void Form1::SetStatus(const std::string& text)
+{
+    controls_.SB1.setSimpleText(text);
+}
+
+std::string Form1::jobFilePath(const std::string& title) const
+{
+    return joinPath(downloadFolderOf(appFolder_), title + ".flv");
+}
+
+} // namespace drevolk

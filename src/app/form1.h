@@ -1,0 +1,150 @@
+#pragma once
+
+#include "app/controls/controls.h"
+#include "app/job_list.h"
+#include "common/message_box.h"
+#include "common/timer.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drevolk {
+
+class AVC;
+class DownYouTube;
+class ProcessLauncher;
+class WexwsHTTP;
+
+// The controls the window lends to its logic.
+struct Form1Controls {
+    FormWindow& window;
+    TextBox& txturl;
+    Image& command1;
+    Image& cmdCancel;
+    Image& Command5;
+    Image& Image1;
+    Image& Image2;
+    ProgressBar& pb1;
+    StatusBar& SB1;
+    Label& lblTitle;
+    Label& SB2;
+    Timer& time1;
+    Timer& Timer1;
+    MessageBox& messageBox;
+    EventPump& eventPump;
+    DesktopOpener& desktop;
+};
+
+// The components the window owns; made by whoever makes the window, so tests can give scripted ones.
+struct Form1Components {
+    WexwsHTTP& Wsc;
+    DownYouTube& downYouTube;
+    ProcessLauncher& converterLauncher;
+};
+
+// The window's state record.
+struct Form1State {
+    std::string DownloadFolder;
+    std::string VideoTitle;
+    std::string VideoFileUrl;
+    std::string JobTitle;
+    std::int64_t MyMaxBytes = 0;
+    bool IsConverting = false;
+    std::int16_t ConversionPhase = 0;
+    bool dashon = false;
+    bool xon = false;
+};
+
+// The main window's logic: every job's state and every user action, on controls it is lent.
+class Form1 : public QObject {
+    Q_OBJECT
+public:
+    Form1(const Form1Controls& controls, const Form1Components& components,
+          std::string appFolder, QObject* parent = nullptr);
+    ~Form1() override;
+
+    const Form1State& state() const { return state_; }
+    const JobList& lstDownload() const { return lstDownload_; }
+    AVC* AVC1() const { return AVC1_.get(); }
+
+    // Start-up.
+    void Form_Load();
+    void SetStatus(const std::string& text);
+
+    // Address entry.
+    void command1_Click();
+
+    // Page handling.
+    void Wsc_ProgressChanged(std::int32_t bytesreceived);
+    void Wsc_RequestComplete();
+    void Wsc_httpError(const std::string& errmsg, const std::string& Scode);
+
+    // Job list and progress.
+    void Add2DownQue(const std::string& URL, const std::string& SaveFile,
+                     const std::string& Description);
+    void DownloadYT(const std::string& URL, const std::string& FileName);
+    void DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
+                                      const std::string& SaveFile);
+    void DownYouTube_DownloadError(const std::string& SaveFile);
+    void DownYouTube_DownloadComplete(std::int64_t MaxBytes, const std::string& SaveFile);
+    void DownYouTube_DownloadAllComplete(const std::vector<std::string>& FileNotDownload);
+
+    // Conversion hand-off.
+    void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
+    void AVC1_Converting();
+    void AVC1_Complete();
+    void AVC1_ErrorEvent(const std::string& ErrorMessage);
+    void RemovePreviewFile();
+
+    // Cancel and reset.
+    void cmdCancel_Click();
+    void ClearConts();
+
+    // The skin.
+    void command1_MouseDown();
+    void command1_MouseUp();
+    void cmdCancel_MouseDown();
+    void cmdCancel_MouseUp();
+    void Command5_MouseDown();
+    void Command5_MouseUp();
+    void Command5_Click();
+    void Image1_MouseMove();
+    void Image1_Click();
+    void Image2_MouseMove();
+    void Image2_Click();
+    void Image3_Click();
+    void gosite();
+    void time1_Timer();
+    // `leftButtonOnly`: the buttons held are exactly the left one.
+    void Form_MouseMove(bool leftButtonOnly);
+    void Form_LostFocus();
+
+    // Shutdown.
+    void Form_QueryUnload();
+    void Form_Unload();
+
+private:
+    void createConversionEngine();
+    void updatepb(std::int64_t CurBytes);
+    std::string jobFilePath(const std::string& title) const;
+    // A failed job leaves the list and the window is ready for another address.
+    void dropFailedJob(int rowIndex, const std::string& statusText);
+
+    Form1Controls controls_;
+    WexwsHTTP& Wsc_;
+    DownYouTube& DownYouTube_;
+    ProcessLauncher& converterLauncher_;
+    std::string appFolder_;
+    Form1State state_;
+    JobList lstDownload_;
+    std::unique_ptr<AVC> AVC1_;
+    // The running conversion's output, and whether the user cancelled it.
+    std::string conversionDestFile_;
+    bool conversionCancelled_ = false;
+};
+
+} // namespace drevolk

@@ -1,0 +1,87 @@
+#include "app/form1.h"
+#include "app/progress_text.h"
+#include "download/down_youtube.h"
+
+namespace drevolk {
+
+void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
+                        const std::string& Description)
+{
+    // A "/" in the very last place does not count.
+    if (URL.size() < 2)
+        return;
+    const auto slash = URL.rfind('/', URL.size() - 2);
+    if (slash == std::string::npos)
+        return;
+    const std::string key = URL.substr(slash + 1);
+    JobRow* row = lstDownload_.Add(key, Description);
+    if (row == nullptr)
+        return;
+    row->SubItems[1] = key;
+    row->SubItems[2] = "Waiting";
+    row->SaveFile = jobFilePath(SaveFile);
+    controls_.command1.setEnabled(true);
+    DownloadYT(URL, SaveFile);
+}
+
+void Form1::DownloadYT(const std::string& URL, const std::string& FileName)
+{
+    // Only the job just queued starts its read: a row listed earlier is already being read.
+    DownYouTube_.BeginDownload(URL, jobFilePath(FileName));
+}
+
+void Form1::DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
+                                         const std::string& /*SaveFile*/)
+{
+    state_.MyMaxBytes = MaxBytes;
+    updatepb(CurBytes);
+    const auto text = rowProgressText(CurBytes, MaxBytes);
+    if (!text)
+        return;
+    const int rows = lstDownload_.Count();
+    for (int i = 1; i <= rows; ++i)
+        lstDownload_.Item(i).SubItems[2] = *text;
+}
+
+void Form1::updatepb(std::int64_t CurBytes)
+{
+    controls_.pb1.setMax(state_.MyMaxBytes);
+    controls_.pb1.setValue(CurBytes);
+    if (const auto text = barProgressText(CurBytes, state_.MyMaxBytes))
+        controls_.pb1.setText(*text);
+}
+
+void Form1::DownYouTube_DownloadError(const std::string& SaveFile)
+{
+    const int index = lstDownload_.IndexOfSaveFile(SaveFile);
+    if (index != 0)
+        lstDownload_.Item(index).SubItems[2] = "Error";
+    dropFailedJob(index, "Download failed");
+}
+
+void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::string& SaveFile)
+{
+    controls_.messageBox.show("Download completed. Saving in MP3 format...",
+                              MessageStyle::Information, "Drevolk");
+    controls_.command1.setPicture(Picture::Command1off);
+    controls_.command1.Refresh();
+    state_.IsConverting = true;
+    std::string formatType = "MP3 Sound(MP3)";
+    ConvertFLV(formatType, SaveFile);
+    controls_.pb1.setValue(0);
+}
+
+void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/)
+{
+    controls_.cmdCancel.setEnabled(false);
+}
+
+void Form1::dropFailedJob(int rowIndex, const std::string& statusText)
+{
+    lstDownload_.Remove(rowIndex);
+    controls_.command1.setPicture(Picture::Command1off);
+    controls_.command1.setEnabled(true);
+    SetStatus(statusText);
+}
+
+} // namespace drevolk

@@ -1,0 +1,70 @@
+#include "app/form1_fixture.h"
+
+#include <filesystem>
+
+namespace drevolk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using CancelAndReset = Form1Test;
+
+TEST_F(CancelAndReset, InTheReadyStateOnlyResetsTheAddress)
+{
+    txturl.setText("http://half-typed");
+    form.cmdCancel_Click();
+    EXPECT_EQ(txturl.text(), "http://");
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_EQ(SB2.Caption(), "");
+    EXPECT_TRUE(command1.isEnabled());
+    EXPECT_TRUE(cmdCancel.isEnabled());
+}
+
+TEST_F(CancelAndReset, WhileFetchingAPageThatArrivesLaterIsStillQueued)
+{
+    txturl.setText("http://www.youtube.com/watch?v=abc");
+    form.command1_Click();
+    form.cmdCancel_Click();
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+
+    pageArrives("Late");
+    EXPECT_EQ(form.lstDownload().Count(), 1);
+    EXPECT_EQ(facility.reads.size(), 1u);
+}
+
+TEST_F(CancelAndReset, DuringADownloadCancelsTheReadAndDropsTheRow)
+{
+    pageArrives("Running");
+    emit downYouTube.DownloadProgress(10, 100, downloaded("Running.flv"));
+    form.cmdCancel_Click();
+
+    EXPECT_EQ(facility.cancelled, std::vector<std::string>{downloaded("Running.flv")});
+    EXPECT_EQ(form.lstDownload().Count(), 0);
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_EQ(lblTitle.Caption(), "");
+    EXPECT_TRUE(command1.isEnabled());
+    EXPECT_TRUE(cmdCancel.isEnabled());
+    EXPECT_EQ(pb1.value, 10);
+    EXPECT_EQ(pb1.text, "10 %");
+}
+
+TEST_F(CancelAndReset, DuringAConversionEndsTheConverterAndKeepsTheFlv)
+{
+    installConverter(0, "sleep 30");
+    pageArrives("Long");
+    writeFile(downloaded("Long.flv"));
+    emit downYouTube.DownloadComplete(1, downloaded("Long.flv"));
+    Timer1.tick();
+
+    form.cmdCancel_Click();
+    tickUntilComplete();
+
+    EXPECT_TRUE(fs::exists(downloaded("Long.flv")));
+    EXPECT_FALSE(fs::exists(downloaded("Long.mp3")));
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_FALSE(form.state().IsConverting);
+    EXPECT_EQ(form.lstDownload().Count(), 0);
+}
+
+} // namespace
+} // namespace drevolk::test

@@ -1,0 +1,60 @@
+#include "app/form1_fixture.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <filesystem>
+#include <fstream>
+
+namespace drevolk::test {
+
+Form1Test::Form1Test()
+    : Wsc(socket), downYouTube(facility, messageBox),
+      form(Form1Controls{window, txturl, command1, cmdCancel, Command5, Image1, Image2, pb1, SB1,
+                         lblTitle, SB2, time1, Timer1, messageBox, eventPump, desktop},
+           Form1Components{Wsc, downYouTube, launcher}, appFolder.path())
+{
+    txturl.setText("http://");
+}
+
+void Form1Test::SetUp()
+{
+    form.Form_Load();
+    ASSERT_NE(form.AVC1(), nullptr);
+    QObject::connect(form.AVC1(), &AVC::Complete, form.AVC1(), [this] { ++completes; });
+}
+
+void Form1Test::installConverter(int status, const std::string& extra)
+{
+    const std::string path = appFolder.file("avf.dll");
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << extra << "\nfor a; do last=$a; done\n"
+                        << "echo converted > \"$last\"\nexit " << status << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+void Form1Test::pageArrives(const std::string& title, const std::string& params)
+{
+    Wsc.filedata = "<html><title>YouTube - " + title + "</title>&video_id=" + params +
+                   "&title=x</html>";
+    emit Wsc.RequestComplete();
+}
+
+void Form1Test::tickUntilComplete()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int before = completes;
+    while (completes == before && clock.elapsed() < 20000) {
+        Timer1.tick();
+        QThread::msleep(20);
+    }
+    ASSERT_GT(completes, before) << "the converter never ended";
+}
+
+void Form1Test::writeFile(const std::string& path, const std::string& content)
+{
+    std::ofstream(path) << content;
+}
+
+} // namespace drevolk::test

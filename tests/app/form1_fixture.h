@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/controls/headless_controls.h"
+#include "app/form1.h"
+#include "app/idle_components.h"
+#include "convert/avc.h"
+#include "convert/posix_process_launcher.h"
+#include "download/down_youtube.h"
+#include "fetch/wexws_http.h"
+#include "support/manual_timer.h"
+#include "support/recording_message_box.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace drevolk::test {
+
+// A started window with headless controls. The page fetcher and the download manager are real, over
+// a socket and a read facility that only record; the tests raise their events themselves. The
+// conversion engine is real and runs the script `avf.dll` that a test puts in the application folder.
+class Form1Test : public ::testing::Test {
+protected:
+    Form1Test();
+    void SetUp() override;
+
+    std::string downloadFolder() const { return appFolder.file("Downloaded Files"); }
+    std::string downloaded(const std::string& name) const
+    {
+        return downloadFolder() + "/" + name;
+    }
+    // A converter that writes its last argument and exits with `status`.
+    void installConverter(int status = 0, const std::string& extra = {});
+    // The page arrives: Wsc holds it and raises RequestComplete.
+    void pageArrives(const std::string& title, const std::string& params = "abc123&t=tok");
+    // Runs ticks of Timer1 until the engine reports its end, or fails the test.
+    void tickUntilComplete();
+    void writeFile(const std::string& path, const std::string& content = "x");
+
+    TempFolder appFolder;
+    HeadlessFormWindow window;
+    HeadlessTextBox txturl;
+    HeadlessImage command1;
+    HeadlessImage cmdCancel;
+    HeadlessImage Command5;
+    HeadlessImage Image1;
+    HeadlessImage Image2;
+    HeadlessProgressBar pb1;
+    HeadlessStatusBar SB1;
+    HeadlessLabel lblTitle;
+    HeadlessLabel SB2;
+    ManualTimer time1;
+    ManualTimer Timer1;
+    RecordingMessageBox messageBox;
+    HeadlessEventPump eventPump;
+    HeadlessDesktopOpener desktop;
+    IdleSocket socket;
+    WexwsHTTP Wsc;
+    IdleReadFacility facility;
+    DownYouTube downYouTube;
+    PosixProcessLauncher launcher;
+    Form1 form;
+    int completes = 0;
+};
+
+} // namespace drevolk::test

@@ -1,0 +1,100 @@
+#include "app/form1_fixture.h"
+
+namespace drevolk::test {
+namespace {
+
+using PageHandling = Form1Test;
+
+TEST_F(PageHandling, ShowsTheReceiveProgressWithTheAnnouncedLength)
+{
+    Wsc.FileSize = std::string("56789");
+    emit Wsc.ProgressChanged(20480);
+    EXPECT_EQ(SB1.SimpleText(),
+              "Please Wait... Receiving YouTube Data ... 20480 Bytes Received Of: 56789");
+
+    Wsc.FileSize = {};
+    emit Wsc.ProgressChanged(7);
+    EXPECT_EQ(SB1.SimpleText(), "Please Wait... Receiving YouTube Data ... 7 Bytes Received Of: ");
+}
+
+TEST_F(PageHandling, QueuesTheJobOfAnArrivedPage)
+{
+    cmdCancel.setEnabled(false);
+    pageArrives("Rock &amp; Roll: Live!", "abc123&t=tok");
+
+    EXPECT_EQ(form.state().VideoTitle, "Rock  Roll Live");
+    EXPECT_EQ(lblTitle.Caption(), "Rock  Roll Live");
+    EXPECT_EQ(lblTitle.foreColor, (std::vector<int>{176, 237, 255}));
+    EXPECT_EQ(form.state().VideoFileUrl,
+              "http://www.youtube.com/get_video.php?video_id=abc123&t=tok");
+    EXPECT_EQ(form.state().JobTitle, "Rock  Roll Live");
+    EXPECT_EQ(eventPump.calls, 1);
+
+    ASSERT_EQ(form.lstDownload().Count(), 1);
+    const JobRow& row = form.lstDownload().Item(1);
+    EXPECT_EQ(row.Key, "get_video.php?video_id=abc123&t=tok");
+    EXPECT_EQ(row.Text, "Rock  Roll Live");
+    EXPECT_EQ(row.SubItems[1], row.Key);
+    EXPECT_EQ(row.SubItems[2], "Waiting");
+
+    ASSERT_EQ(facility.reads.size(), 1u);
+    EXPECT_EQ(facility.reads[0].target, form.state().VideoFileUrl);
+    EXPECT_EQ(facility.reads[0].name, downloaded("Rock  Roll Live.flv"));
+
+    EXPECT_TRUE(cmdCancel.isEnabled());
+    EXPECT_FALSE(command1.isEnabled());
+    EXPECT_EQ(SB1.SimpleText(), "Downloading");
+}
+
+TEST_F(PageHandling, CutsLongTitlesAndNamesUntitledJobsDotFlv)
+{
+    pageArrives(std::string(60, 'a'));
+    EXPECT_EQ(form.state().JobTitle, std::string(50, 'a'));
+    EXPECT_EQ(facility.reads.back().name, downloaded(std::string(50, 'a') + ".flv"));
+
+    form.cmdCancel_Click();
+    Wsc.filedata = "no markers at all";
+    emit Wsc.RequestComplete();
+    EXPECT_EQ(facility.reads.back().name, downloaded(".flv"));
+    EXPECT_EQ(facility.reads.back().target, "http://www.youtube.com/get_video.php?video_id=");
+}
+
+TEST_F(PageHandling, ASecondPageForAListedFileQueuesNothingMore)
+{
+    pageArrives("First", "same");
+    command1.setEnabled(true);
+    pageArrives("Second", "same");
+
+    EXPECT_EQ(form.lstDownload().Count(), 1);
+    EXPECT_EQ(facility.reads.size(), 1u);
+    EXPECT_TRUE(cmdCancel.isEnabled());
+    EXPECT_FALSE(command1.isEnabled());
+    EXPECT_EQ(SB1.SimpleText(), "Downloading");
+}
+
+TEST_F(PageHandling, AClickDuringThePumpStartsANewFetchAndTheJobIsStillQueued)
+{
+    txturl.setText("http://www.youtube.com/watch?v=next");
+    eventPump.onPump = [this] { form.command1_Click(); };
+    pageArrives("Current", "cur");
+
+    EXPECT_EQ(Wsc.URL, "http://www.youtube.com/watch?v=next");
+    ASSERT_EQ(facility.reads.size(), 1u);
+    EXPECT_EQ(facility.reads[0].name, downloaded("Current.flv"));
+}
+
+TEST_F(PageHandling, AFetchErrorBlanksTheStatusAndShowsTheHeaderBlock)
+{
+    Wsc.ResponseHeaderString = "HTTP/1.0 404 Not Found\r\nA: b\r\n\r";
+    emit Wsc.httpError("404 Not Found", "404");
+
+    EXPECT_EQ(SB1.SimpleText(), "");
+    ASSERT_EQ(messageBox.shown.size(), 1u);
+    EXPECT_EQ(messageBox.shown[0].text, "404 Not Found\r\nHTTP/1.0 404 Not Found\r\nA: b\r\n\r");
+    EXPECT_EQ(messageBox.shown[0].style, MessageStyle::Warning);
+    EXPECT_EQ(messageBox.shown[0].title, "Error");
+    EXPECT_TRUE(command1.isEnabled());
+}
+
+} // namespace
+} // namespace drevolk::test

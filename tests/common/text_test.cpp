@@ -1,0 +1,48 @@
+#include "common/text.h"
+
+#include <gtest/gtest.h>
+
+namespace drevolk::test {
+namespace {
+
+TEST(ReplaceAll, OnePassLeftToRightWithoutOverlap)
+{
+    struct Case {
+        const char* text;
+        const char* from;
+        const char* to;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"http://http://www.x/", "http://http://", "http://", "http://www.x/"},
+        // Three schemes: one pass leaves two, since the replacement is not searched again.
+        {"http://http://http://a", "http://http://", "http://", "http://http://a"},
+        {"aaaa", "aa", "a", "aa"},
+        {"My.flv Clip.flv", ".flv", ".mp3", "My.mp3 Clip.mp3"},
+        {"HTTP://HTTP://x", "http://http://", "http://", "HTTP://HTTP://x"},
+        {"", "a", "b", ""},
+        {"abc", "", "x", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replaceAll(c.text, c.from, c.to), c.expected) << c.text;
+}
+
+TEST(Instr, FindsOneBasedPositionsOrZero)
+{
+    EXPECT_EQ(instr("abcabc", "bc"), 2u);
+    EXPECT_EQ(instr("abcabc", "bc", 3), 5u);
+    EXPECT_EQ(instr("abc", "x"), 0u);
+    EXPECT_EQ(instr("abc", "a", 9), 0u);
+    EXPECT_EQ(instrNoCase("xx HTTP://WWW.A/WATCH?V=1", "http://www.a/watch?v="), 4u);
+    EXPECT_EQ(instrNoCase("abc", "ABD"), 0u);
+}
+
+TEST(DisplayText, ShowsUtf8AsSuchAndOtherBytesAsLatin1)
+{
+    EXPECT_EQ(toDisplayText("caf\xc3\xa9"), QStringLiteral(u"caf\u00e9"));
+    EXPECT_EQ(toDisplayText("caf\xe9"), QStringLiteral(u"caf\u00e9"));
+    EXPECT_EQ(fromDisplayText(QStringLiteral(u"caf\u00e9")), "caf\xc3\xa9");
+}
+
+} // namespace
+} // namespace drevolk::test

@@ -1,0 +1,30 @@
+# Runs the calling script again inside a private network and mount namespace in which the video
+# site's host name points at this machine; only loopback exists there. Source it after lib.sh.
+if [ -z "${DREVOLK_IN_NETNS:-}" ]; then
+    export DREVOLK_IN_NETNS=1
+    if [ "$(id -u)" -eq 0 ]; then
+        exec unshare --net --mount --fork -- bash "$0" "$@"
+    fi
+    exec unshare --user --map-root-user --net --mount --fork -- bash "$0" "$@"
+fi
+ip link set lo up
+hosts=$(mktemp)
+printf '127.0.0.1 localhost www.youtube.com youtube.com\n' >"$hosts"
+mount --bind "$hosts" /etc/hosts
+
+# start_site ARGS...: the stand-in site on port 80; its process id in site_pid.
+start_site() {
+    local out
+    out=$(mktemp)
+    "$BIN_DIR/standin-site" --port 80 "$@" >"$out" 2>>"$ARTIFACTS/site.log" &
+    site_pid=$!
+    started_pids+=($site_pid)
+    wait_until 10 grep -q 'listening on' "$out" || fail "the stand-in site did not start"
+}
+
+# make_flv PATH SECONDS: a small video with a tone, as the site would serve it.
+make_flv() {
+    ffmpeg -v error -nostdin -y -f lavfi -i "sine=frequency=440:duration=$2" \
+        -f lavfi -i "color=size=64x64:rate=10:duration=$2" \
+        -c:v flv -c:a libmp3lame -ar 44100 -shortest "$1"
+}
