@@ -8,8 +8,7 @@
 #include <sys/socket.h>
 #include <utility>
 
-namespace drevolk
-{
+namespace drevolk {
 
 QtTcpSocket::QtTcpSocket(QObject* parent) : TcpSocket(parent) {}
 
@@ -101,7 +100,7 @@ void QtTcpSocket::watchForLostConnection()
 
 bool QtTcpSocket::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::SockAct && socket_ != nullptr && lostError_ == 0) {
+    if (event->type() == QEvent::SockAct && lostError_ == 0 && belongsToSocket(watched)) {
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_ERROR,
@@ -109,6 +108,13 @@ bool QtTcpSocket::eventFilter(QObject* watched, QEvent* event)
             lostError_ = error;
     }
     return TcpSocket::eventFilter(watched, event);
+}
+
+bool QtTcpSocket::belongsToSocket(const QObject* object) const
+{
+    while (object != nullptr && object != socket_)
+        object = object->parent();
+    return object != nullptr;
 }
 
 void QtTcpSocket::onErrorOccurred(QAbstractSocket::SocketError error)

@@ -7,14 +7,12 @@
 
 class QTcpSocket;
 
-namespace drevolk
-{
+namespace drevolk {
 
 // The TCP client over QTcpSocket. Error's number is Qt's kind of socket error, its scode the
 // system's error number (0 when Qt gives none). A peer's orderly close is the Closed event; a
 // connection reset or otherwise lost is an Error, though Qt reports both as a remote close.
-class QtTcpSocket : public TcpSocket
-{
+class QtTcpSocket : public TcpSocket {
     Q_OBJECT
 public:
     explicit QtTcpSocket(QObject* parent = nullptr);
@@ -38,6 +36,8 @@ private:
     void onErrorOccurred(QAbstractSocket::SocketError error);
     void onDisconnected();
     void watchForLostConnection();
+    // Whether `object` is part of the current connection's socket, not of a dropped one.
+    bool belongsToSocket(const QObject* object) const;
     // `number` is Qt's kind of socket error; `scode` the system's error number, 0 when Qt has none.
     void fail(int number, const std::string& description, std::int32_t scode);
 
