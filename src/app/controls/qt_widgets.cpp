@@ -71,6 +71,11 @@ void QtProgressBar::paintEvent(QPaintEvent*)
 
 QtStatusBar::QtStatusBar(QWidget* parent) : QLabel(parent)
 {
+    // Dark text on the skin's pale bottom band, whatever colour the window's face has.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, QColor(222, 228, 242));
+    colours.setColor(QPalette::WindowText, QColor(16, 20, 64));
+    setPalette(colours);
     setAutoFillBackground(true);
     setIndent(4);
     setTextFormat(Qt::PlainText);
