@@ -34,23 +34,46 @@ TEST_F(SkinnedWindow, PictureButtonsShowTheirPressedPictureWhileDown)
 
 TEST_F(SkinnedWindow, HoverPicturesLastUntilTheNextTick)
 {
-    form.Image1_MouseMove();
-    EXPECT_EQ(Image1.picture(), Picture::imxon);
-    EXPECT_TRUE(form.state().xon);
-    form.Image2_MouseMove();
-    EXPECT_EQ(Image2.picture(), Picture::imdashon);
+    EXPECT_EQ(time1.interval(), 1500);
+    EXPECT_TRUE(time1.isEnabled());
+    struct Case {
+        void (Form1::*move)();
+        HeadlessImage& image;
+        HeadlessImage& other;
+        bool Form1State::*flag;
+        Picture normal;
+        Picture lit;
+    };
+    const Case cases[] = {
+        {&Form1::Image1_MouseMove, Image1, Image2, &Form1State::xon, Picture::imxoff,
+         Picture::imxon},
+        {&Form1::Image2_MouseMove, Image2, Image1, &Form1State::dashon, Picture::imdashoff,
+         Picture::imdashon},
+    };
+    for (const auto& c : cases) {
+        const int refreshes = c.image.refreshes;
+        const int otherRefreshes = c.other.refreshes;
+        (form.*c.move)();
+        EXPECT_EQ(c.image.picture(), c.lit);
+        EXPECT_TRUE(form.state().*c.flag);
+        // More movement, or the mouse gone elsewhere: lit all the same until the tick.
+        (form.*c.move)();
+        form.Form_MouseMove(false);
+        EXPECT_EQ(c.image.picture(), c.lit);
+        EXPECT_EQ(c.image.refreshes, refreshes);
 
-    time1.tick();
-    EXPECT_EQ(Image1.picture(), Picture::imxoff);
-    EXPECT_EQ(Image2.picture(), Picture::imdashoff);
-    EXPECT_FALSE(form.state().xon);
-    EXPECT_FALSE(form.state().dashon);
-    EXPECT_EQ(Image1.refreshes, 1);
+        time1.tick();
+        EXPECT_EQ(c.image.picture(), c.normal);
+        EXPECT_FALSE(form.state().*c.flag);
+        EXPECT_EQ(c.image.refreshes, refreshes + 1);
+        EXPECT_EQ(c.other.refreshes, otherRefreshes) << "the other image was not lit";
 
-    time1.tick();
-    EXPECT_EQ(Image1.refreshes, 1) << "an image that is not lit is left alone";
-    form.Image1_MouseMove();
-    EXPECT_EQ(Image1.picture(), Picture::imxon);
+        time1.tick();
+        EXPECT_EQ(c.image.refreshes, refreshes + 1) << "an image that is not lit is left alone";
+        (form.*c.move)();
+        EXPECT_EQ(c.image.picture(), c.lit) << "the next movement lights it again";
+        time1.tick();
+    }
 }
 
 TEST_F(SkinnedWindow, DragsOnlyWithTheLeftButtonAlone)
