@@ -1,0 +1,104 @@
+#include "app/controls/headless_controls.h"
+#include "app/controls/qt_timer.h"
+#include "app/form1.h"
+#include "convert/avc.h"
+#include "convert/posix_process_launcher.h"
+#include "download/down_youtube.h"
+#include "download/qt_async_read.h"
+#include "fetch/qt_tcp_socket.h"
+#include "fetch/wexws_http.h"
+#include "fixtures/standin_site.h"
+#include "support/recording_message_box.h"
+#include "support/temp_folder.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+// The whole road with every real component, against the stand-in site on port 80 of a private
+// network in which the video site's name means this machine (run through in_netns.sh).
+namespace drevolk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
+}
+
+TEST(WholeRoad, AWatchPageBecomesAnMp3)
+{
+    TempFolder work;
+    const std::string flv = work.file("clip.flv");
+    run(QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=3"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("color=size=64x64:rate=10:duration=3"), QStringLiteral("-c:v"),
+         QStringLiteral("flv"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+         QStringLiteral("-shortest"), QString::fromStdString(flv)});
+    ASSERT_TRUE(fs::exists(flv));
+
+    StandInSite site;
+    ASSERT_TRUE(site.listen(80)) << "needs the private network of in_netns.sh";
+    site.addPage("road1", "Open Road");
+    site.addVideoFile("road1", flv);
+
+    TempFolder appFolder;
+    fs::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
+
+    HeadlessFormWindow window;
+    HeadlessTextBox txturl;
+    HeadlessImage command1, cmdCancel, Command5, Image1, Image2;
+    HeadlessProgressBar pb1;
+    HeadlessStatusBar SB1;
+    HeadlessLabel lblTitle, SB2;
+    QtTimer time1, Timer1;
+    RecordingMessageBox messageBox;
+    HeadlessEventPump eventPump;
+    HeadlessDesktopOpener desktop;
+    QtTcpSocket socket;
+    WexwsHTTP Wsc(socket);
+    QtAsyncRead facility;
+    DownYouTube downYouTube(facility, messageBox);
+    PosixProcessLauncher launcher;
+    Form1 form({window, txturl, command1, cmdCancel, Command5, Image1, Image2, pb1, SB1, lblTitle,
+                SB2, time1, Timer1, messageBox, eventPump, desktop},
+               {Wsc, downYouTube, launcher}, appFolder.path());
+    form.Form_Load();
+
+    txturl.setText("http://www.youtube.com/watch?v=road1");
+    form.command1_Click();
+    QSignalSpy completes(form.AVC1(), &AVC::Complete);
+    ASSERT_TRUE(completes.wait(60000)) << "the job never reached its end; status: "
+                                       << SB1.SimpleText();
+
+    const std::string folder = appFolder.file("Downloaded Files");
+    EXPECT_TRUE(fs::exists(folder + "/Open Road.mp3"));
+    EXPECT_FALSE(fs::exists(folder + "/Open Road.flv"));
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_EQ(form.lstDownload().Count(), 0);
+    EXPECT_EQ(pb1.text, "100 %");
+    ASSERT_EQ(messageBox.shown.size(), 1u);
+    EXPECT_EQ(messageBox.shown[0].title, "Drevolk");
+
+    const std::string probe = run(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+         QStringLiteral("a:0"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name,sample_rate,channels,bit_rate"), QStringLiteral("-of"),
+         QStringLiteral("default=nw=1"), QString::fromStdString(folder + "/Open Road.mp3")});
+    EXPECT_EQ(probe, "codec_name=mp3\nsample_rate=44100\nchannels=2\nbit_rate=160000\n");
+}
+
+} // namespace
+} // namespace drevolk::test

@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# in_netns.sh COMMAND...: runs COMMAND where only loopback exists and the video site's host name means
+# this machine.
+set -euo pipefail
+source "$(dirname "$0")/netns.sh"
+exec "$@"
