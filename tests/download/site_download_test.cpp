@@ -13,10 +13,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace drevolk::test
-{
-namespace
-{
+namespace drevolk::test {
+namespace {
 
 using Log = std::vector<std::string>;
 
@@ -41,8 +39,7 @@ bool startsAny(const Log& log, const std::string& prefix)
                        [&](const std::string& line) { return line.starts_with(prefix); });
 }
 
-class SiteDownload : public ::testing::Test
-{
+class SiteDownload : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -239,6 +236,29 @@ TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
         EXPECT_TRUE(entriesOf(folder.path()).isEmpty())
             << entriesOf(folder.path()).join(u' ').toStdString();
     }
+}
+
+TEST_F(SiteDownload, CancelFromInsideAReportStopsTheReadThere)
+{
+    site.videoDelivery.bytesPerSecond = 512 * 1024;
+    site.addGeneratedVideo("v", 4 * 1024 * 1024);
+    QObject::connect(&downloader, &DownYouTube::DownloadStage, &downloader,
+                     [this](const std::string& stage) {
+                         if (stage == "Beginning to Download")
+                             downloader.CancelAllDownload();
+                     });
+
+    downloader.BeginDownload(videoAddress("v"), file);
+    ASSERT_TRUE(waitForLine("stage Cancelling"));
+    QTest::qWait(500);
+
+    const auto begun = std::find(log.begin(), log.end(), "stage Beginning to Download");
+    ASSERT_NE(begun, log.end());
+    // The report being handled still ends as it would; nothing comes after it.
+    ASSERT_EQ(log.end() - begun, 3) << ::testing::PrintToString(log);
+    EXPECT_EQ(begun[1], "stage Cancelling");
+    EXPECT_TRUE(begun[2].starts_with("progress "));
+    EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
 }
 
 TEST_F(SiteDownload, FileThatCannotBeWrittenIsAFailedDownload)
