@@ -1,0 +1,78 @@
+#pragma once
+
+#include "convert/child_process.h"
+#include "convert/conversion_settings.h"
+#include "convert/process_launcher.h"
+
+#include <QObject>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace drevolk {
+
+class Timer;
+
+// The conversion engine: holds the settings of one conversion, runs the converter "avf.dll" of the
+// application folder with them, and polls it on the lent timer until its output has ended.
+class AVC : public QObject {
+    Q_OBJECT
+public:
+    AVC(Timer& Timer1, std::string appFolder, ProcessLauncher& launcher, QObject* parent = nullptr);
+    // Leaves a running converter alone: it runs on to its end, and no event follows.
+    ~AVC() override;
+
+    void setRateControlBuffer(const std::string& value);
+    void setVideoBitrateTolerance(const std::string& value);
+    void setTargetFormat(const std::string& value);
+    void setGroupOfPictureSize(const std::string& value);
+    void setVideoQuantiserScale(const std::string& value);
+    void setMaxVideoBitrate(const std::string& value);
+    void setSourceFile(const std::string& value);
+    void setDestFile(const std::string& value);
+    void setDeInterlace(bool value);
+    void setSameQuality(bool value);
+    void setVideoSize(const std::string& value);
+    void setVideoBitrate(const std::string& value);
+    void setVideoFrameRate(const std::string& value);
+    void setVideoCodec(const std::string& value);
+    void setVideoFourCCTag(const std::string& value);
+    void setVideoAspectRatio(const std::string& value);
+    void setForceFormat(const std::string& value);
+    void setAudioBitrate(const std::string& value);
+    void setAudioCodec(const std::string& value);
+    void setAudioFourCCTag(const std::string& value);
+    void setAudioSamples(const std::string& value);
+    void setAudioChannels(const std::string& value);
+
+    // Either raises ErrorEvent once, or starts the converter and returns at once.
+    void ConvertMedia(bool OverWrite);
+    // Ends the converter this engine started, with everything it started; the run then ends
+    // through the poll as usual.
+    void CancelConvert();
+
+    // The command line last built, the converter's path first.
+    const std::string& commandLine() const { return commandLine_; }
+    // Exit status of the last finished run; empty when it was ended by a signal, or never ran.
+    std::optional<int> lastExitStatus() const { return lastExitStatus_; }
+
+signals:
+    void Converting();
+    void Complete();
+    void ErrorEvent(const std::string& ErrorMessage);
+
+private:
+    void StartConverter(const std::vector<std::string>& arguments);
+    void Timer1_Tick();
+
+    Timer& Timer1_;
+    const std::string appFolder_;
+    ProcessLauncher& launcher_;
+    ConversionSettings settings_;
+    std::string commandLine_;
+    std::unique_ptr<ChildProcess> converter_;
+    std::optional<int> lastExitStatus_;
+};
+
+} // namespace drevolk

@@ -1,0 +1,143 @@
+#include "convert/posix_child_process.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace drevolk {
+
+namespace {
+
+// Bounds one drain, so a child that writes without pause cannot keep the event loop here.
+constexpr std::size_t MaxBytesPerDrain = 1024 * 1024;
+// Short messages are gathered for a moment before they are read, so a child that reports in many
+// small writes is not slowed by one wake-up of ours for each.
+constexpr int GatherMilliseconds = 2;
+
+std::vector<pid_t>& abandonedChildren()
+{
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// The pid's wait result without blocking: 0 while it runs.
+pid_t waitWithoutBlocking(pid_t pid, int* status)
+{
+    pid_t result = 0;
+    do
+        result = ::waitpid(pid, status, WNOHANG);
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+} // namespace
+
+PosixChildProcess::PosixChildProcess(pid_t pid, int outputFd)
+    : pid_(pid), outputFd_(outputFd),
+      pipeCapacity_(static_cast<std::size_t>(std::max(0, ::fcntl(outputFd, F_GETPIPE_SZ)))),
+      outputNotifier_(std::make_unique<QSocketNotifier>(outputFd, QSocketNotifier::Read))
+{
+    QObject::connect(outputNotifier_.get(), &QSocketNotifier::activated, outputNotifier_.get(),
+                     [this] { drainWhenReadable(); });
+}
+
+PosixChildProcess::~PosixChildProcess()
+{
+    outputNotifier_.reset();
+    if (outputFd_ >= 0)
+        ::close(outputFd_);
+    reapAbandonedChildren();
+    if (!tryReap())
+        abandonedChildren().push_back(pid_);
+}
+
+bool PosixChildProcess::drainOutput()
+{
+    return drain().has_value();
+}
+
+void PosixChildProcess::drainWhenReadable()
+{
+    const std::optional<std::size_t> taken = drain();
+    // A pipe that fills quickly is read again at once.
+    if (!taken || *taken >= pipeCapacity_ / 4)
+        return;
+    outputNotifier_->setEnabled(false);
+    QTimer::singleShot(GatherMilliseconds, outputNotifier_.get(), [this] {
+        if (outputFd_ >= 0)
+            outputNotifier_->setEnabled(true);
+    });
+}
+
+std::optional<std::size_t> PosixChildProcess::drain()
+{
+    if (outputFd_ < 0)
+        return std::nullopt;
+    std::array<char, 64 * 1024> discarded;
+    std::size_t taken = 0;
+    while (taken < MaxBytesPerDrain) {
+        const ssize_t count = ::read(outputFd_, discarded.data(), discarded.size());
+        if (count > 0) {
+            taken += static_cast<std::size_t>(count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return taken;
+        // No writer left, or a failed read: either way the run's output is over.
+        closeOutput();
+        return std::nullopt;
+    }
+    return taken;
+}
+
+void PosixChildProcess::closeOutput()
+{
+    // Only disabled here: this may run inside the notifier's own signal.
+    outputNotifier_->setEnabled(false);
+    ::close(outputFd_);
+    outputFd_ = -1;
+}
+
+void PosixChildProcess::killGroup()
+{
+    // Once the leader is reaped its id may be reused: never signal it then.
+    if (!reaped_)
+        ::kill(-pid_, SIGKILL);
+}
+
+bool PosixChildProcess::tryReap()
+{
+    if (reaped_)
+        return true;
+    int status = 0;
+    const pid_t result = waitWithoutBlocking(pid_, &status);
+    if (result == 0)
+        return false;
+    reaped_ = true;
+    // A failed wait (someone else collected it) counts as an end with no known status.
+    if (result == pid_ && WIFEXITED(status))
+        exitStatus_ = WEXITSTATUS(status);
+    return true;
+}
+
+std::optional<int> PosixChildProcess::exitStatus() const
+{
+    return exitStatus_;
+}
+
+void reapAbandonedChildren()
+{
+    std::erase_if(abandonedChildren(),
+                  [](pid_t pid) { return waitWithoutBlocking(pid, nullptr) != 0; });
+}
+
+} // namespace drevolk

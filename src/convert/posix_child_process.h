@@ -1,0 +1,45 @@
+#pragma once
+
+#include "convert/child_process.h"
+
+#include <QSocketNotifier>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
+
+namespace drevolk {
+
+// A child started by PosixProcessLauncher. Its output is also drained soon after the pipe becomes
+// readable, so a talkative converter never waits on a full pipe between two polls.
+class PosixChildProcess : public ChildProcess {
+public:
+    // Takes ownership of `outputFd`, the non-blocking read end of the child's pipe.
+    PosixChildProcess(pid_t pid, int outputFd);
+    ~PosixChildProcess() override;
+    PosixChildProcess(const PosixChildProcess&) = delete;
+    PosixChildProcess& operator=(const PosixChildProcess&) = delete;
+
+    bool drainOutput() override;
+    void killGroup() override;
+    bool tryReap() override;
+    std::optional<int> exitStatus() const override;
+
+private:
+    void drainWhenReadable();
+    // Bytes taken, or nothing once the output has ended.
+    std::optional<std::size_t> drain();
+    void closeOutput();
+
+    pid_t pid_;
+    int outputFd_;
+    std::size_t pipeCapacity_;
+    std::unique_ptr<QSocketNotifier> outputNotifier_;
+    bool reaped_ = false;
+    std::optional<int> exitStatus_;
+};
+
+// Collects, without waiting, children whose ChildProcess was destroyed while they still ran.
+void reapAbandonedChildren();
+
+} // namespace drevolk

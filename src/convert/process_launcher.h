@@ -1,0 +1,22 @@
+#pragma once
+
+#include "convert/child_process.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drevolk {
+
+// Starts converter processes: standard output and error joined into one pipe that only we read,
+// standard input empty, the child in a process group of its own, no shell involved.
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+
+    // arguments[0] is the program's path and also the child's argv[0]. Null when the pipe or the
+    // process cannot be started.
+    virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) = 0;
+};
+
+} // namespace drevolk
