@@ -1,0 +1,118 @@
+#include "converter/legacy_options.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+namespace drevolk {
+
+namespace {
+
+enum class ValueRule {
+    Keep,
+    // A bare figure counted kbit/s then; today it counts bit/s.
+    KiloBits,
+    // A bare figure counted kilobytes then; today the buffer is given in bits.
+    KiloBytes,
+    Encoder,
+};
+
+struct ValuedOption {
+    std::string_view legacy;
+    std::string_view present;
+    ValueRule rule;
+};
+
+constexpr std::array ValuedOptions{
+    ValuedOption{"-i", "-i", ValueRule::Keep},
+    ValuedOption{"-b", "-b:v", ValueRule::KiloBits},
+    ValuedOption{"-r", "-r", ValueRule::Keep},
+    ValuedOption{"-s", "-s", ValueRule::Keep},
+    ValuedOption{"-vcodec", "-vcodec", ValueRule::Encoder},
+    ValuedOption{"-vtag", "-vtag", ValueRule::Keep},
+    ValuedOption{"-aspect", "-aspect", ValueRule::Keep},
+    ValuedOption{"-bt", "-bt", ValueRule::KiloBits},
+    ValuedOption{"-f", "-f", ValueRule::Keep},
+    ValuedOption{"-target", "-target", ValueRule::Keep},
+    ValuedOption{"-bufsize", "-bufsize", ValueRule::KiloBytes},
+    ValuedOption{"-g", "-g", ValueRule::Keep},
+    ValuedOption{"-qscale", "-q:v", ValueRule::Keep},
+    ValuedOption{"-maxrate", "-maxrate", ValueRule::KiloBits},
+    ValuedOption{"-acodec", "-acodec", ValueRule::Encoder},
+    ValuedOption{"-atag", "-atag", ValueRule::Keep},
+    ValuedOption{"-ab", "-b:a", ValueRule::KiloBits},
+    ValuedOption{"-ar", "-ar", ValueRule::Keep},
+    ValuedOption{"-ac", "-ac", ValueRule::Keep},
+};
+
+// Encoder names that today's ffmpeg no longer knows, or knows only as an experimental encoder.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> RenamedEncoders{{
+    {"xvid", "libxvid"},
+    {"x264", "libx264"},
+    {"faac", "aac"},
+    {"libfaac", "aac"},
+    {"vorbis", "libvorbis"},
+}};
+
+bool isBareFigure(std::string_view value)
+{
+    const auto digits = std::count_if(value.begin(), value.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    const auto dots = std::count(value.begin(), value.end(), '.');
+    return digits > 0 && digits + dots == static_cast<std::ptrdiff_t>(value.size()) && dots <= 1;
+}
+
+std::string presentValue(ValueRule rule, const std::string& value)
+{
+    switch (rule) {
+    case ValueRule::Keep:
+        return value;
+    case ValueRule::KiloBits:
+        return isBareFigure(value) ? value + "k" : value;
+    case ValueRule::KiloBytes:
+        return isBareFigure(value) ? value + "KiB" : value;
+    case ValueRule::Encoder:
+        for (const auto& [legacy, present] : RenamedEncoders)
+            if (value == legacy)
+                return std::string(present);
+        return value;
+    }
+    return value;
+}
+
+const ValuedOption* findValuedOption(std::string_view option)
+{
+    const auto found = std::find_if(ValuedOptions.begin(), ValuedOptions.end(),
+                                    [option](const ValuedOption& o) { return o.legacy == option; });
+    return found == ValuedOptions.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::vector<std::string> toFfmpegArguments(const std::vector<std::string>& legacyArguments)
+{
+    // Standard input is never ours to read; the banner is noise in a pipe nobody shows.
+    std::vector<std::string> arguments{"ffmpeg", "-nostdin", "-hide_banner"};
+    for (std::size_t i = 0; i < legacyArguments.size(); ++i) {
+        const std::string& argument = legacyArguments[i];
+        const ValuedOption* option = findValuedOption(argument);
+        if (option && i + 1 < legacyArguments.size()) {
+            arguments.emplace_back(option->present);
+            arguments.push_back(presentValue(option->rule, legacyArguments[++i]));
+        }
+        else if (argument == "-deinterlace") {
+            arguments.insert(arguments.end(), {"-vf", "yadif"});
+        }
+        else if (argument == "-sameq") {
+            // Removed from ffmpeg without a successor; the encoders' defaults stand instead.
+        }
+        else {
+            arguments.push_back(argument);
+        }
+    }
+    return arguments;
+}
+
+} // namespace drevolk
