@@ -1,0 +1,358 @@
+#include "convert/avc.h"
+#include "convert/posix_process_launcher.h"
+#include "convert/process_probe.h"
+#include "support/manual_timer.h"
+#include "support/temp_folder.h"
+
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drevolk::test {
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+Events readLines(const std::string& path)
+{
+    std::ifstream in(path);
+    Events lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// One engine on the real launcher, its converter a script the test writes, its timer ticked by
+// hand.
+class Supervision : public ::testing::Test {
+protected:
+    Supervision() { engine = makeEngine(folder.path(), events); }
+    ~Supervision() override
+    {
+        // Never leave a converter behind, whatever the test did.
+        if (engine && timer.isEnabled()) {
+            engine->CancelConvert();
+            tickUntilComplete();
+        }
+    }
+
+    std::unique_ptr<AVC> makeEngine(const std::string& appFolder, Events& record)
+    {
+        return makeEngine(appFolder, record, timer);
+    }
+    std::unique_ptr<AVC> makeEngine(const std::string& appFolder, Events& record,
+                                    ManualTimer& onTimer)
+    {
+        auto made = std::make_unique<AVC>(onTimer, appFolder, launcher);
+        AVC* raw = made.get();
+        QObject::connect(raw, &AVC::Converting, raw, [&record] { record.push_back("Converting"); });
+        QObject::connect(raw, &AVC::Complete, raw, [&record] { record.push_back("Complete"); });
+        QObject::connect(raw, &AVC::ErrorEvent, raw, [&record](const std::string& message) {
+            record.push_back("ErrorEvent: " + message);
+        });
+        return made;
+    }
+
+    void start(const std::string& scriptBody, AVC* onEngine = nullptr,
+               const std::string& appFolder = {})
+    {
+        const std::string where = appFolder.empty() ? folder.path() : appFolder;
+        writeShellScript(where, scriptBody);
+        AVC& target = onEngine ? *onEngine : *engine;
+        target.setSourceFile(where + "/in.flv");
+        target.setDestFile(where + "/out.mp3");
+        target.ConvertMedia(true);
+    }
+
+    std::string file(const std::string& name) const { return folder.file(name); }
+
+    bool completed() const { return !events.empty() && events.back() == "Complete"; }
+
+    bool tickUntilComplete()
+    {
+        return waitUntil([this] {
+            timer.tick();
+            return completed();
+        });
+    }
+
+    // One tick after the pipe has surely had time to show what it holds.
+    void tickAfterAWhile()
+    {
+        QTest::qWait(30);
+        timer.tick();
+    }
+
+    TempFolder folder;
+    ManualTimer timer;
+    PosixProcessLauncher launcher;
+    Events events;
+    std::unique_ptr<AVC> engine;
+};
+
+TEST_F(Supervision, ConverterThatExitsAtOnceEndsOnTheFirstTick)
+{
+    // A first run, so whatever the event loop opens once is open before counting.
+    start("exit 0");
+    ASSERT_TRUE(tickUntilComplete());
+    events.clear();
+    const int descriptorsBefore = openDescriptorCount();
+
+    start("printf 'some output\\n'\n" + recordPid("$$", "pid") + "exit 0");
+    EXPECT_TRUE(timer.isEnabled());
+    const auto pid = waitForPid(file("pid"));
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(waitUntil([&] { return processEnded(*pid); }));
+
+    timer.tick();
+    EXPECT_EQ(events, (Events{"Converting", "Complete"}));
+    EXPECT_FALSE(timer.isEnabled());
+    EXPECT_EQ(engine->lastExitStatus(), 0);
+
+    // Nothing more for this run, even from a stray tick.
+    EXPECT_FALSE(timer.tick());
+    emit timer.Tick();
+    engine->CancelConvert();
+    EXPECT_EQ(events, (Events{"Converting", "Complete"}));
+
+    EXPECT_TRUE(processGone(*pid)) << "the converter was collected, not left a zombie";
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(Supervision, EveryTickRaisesOneConvertingUntilTheEndThenSettingsAreCleared)
+{
+    start("printf 'frame=1\\r'\n" + recordPid("$$", "pid") + waitForFile("go") + "exit 3");
+    const auto pid = waitForPid(file("pid"));
+    ASSERT_TRUE(pid);
+    for (int tick = 0; tick < 3; ++tick)
+        tickAfterAWhile();
+    EXPECT_EQ(events, Events(3, "Converting"));
+    EXPECT_TRUE(timer.isEnabled());
+    EXPECT_EQ(timer.interval(), 300);
+
+    touchFile(file("go"));
+    ASSERT_TRUE(waitUntil([&] { return processEnded(*pid); }));
+    timer.tick();
+    EXPECT_EQ(events, (Events{"Converting", "Converting", "Converting", "Converting", "Complete"}));
+    EXPECT_EQ(engine->lastExitStatus(), 3)
+        << "a failing converter ends the same way, its status kept";
+
+    // Every setting went with the run: the paths first, then the options.
+    events.clear();
+    engine->ConvertMedia(true);
+    EXPECT_EQ(events, Events{"ErrorEvent: No source filename defined"});
+    engine->setSourceFile(file("in.flv"));
+    engine->setDestFile(file("out.mp3"));
+    engine->ConvertMedia(false);
+    EXPECT_EQ(engine->commandLine(),
+              folder.path() + "/avf.dll -i \"" + file("in.flv") + "\" \"" + file("out.mp3") + "\"");
+    ASSERT_TRUE(tickUntilComplete());
+}
+
+TEST_F(Supervision, CancelEndsTheConverterAndItsHelpersThenTheTicksEndTheRun)
+{
+    start("head -c 300000 /dev/zero\nsleep 600 &\n" + recordPid("$!", "helper") +
+          recordPid("$$", "pid") + "exec sleep 600");
+    const auto pid = waitForPid(file("pid"));
+    const auto helper = waitForPid(file("helper"));
+    ASSERT_TRUE(pid && helper);
+    tickAfterAWhile();
+    ASSERT_EQ(events, Events{"Converting"});
+
+    engine->CancelConvert();
+    EXPECT_EQ(events, Events{"Converting"}) << "cancel raises nothing itself";
+    EXPECT_TRUE(timer.isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return processEnded(*pid) && processEnded(*helper); }));
+
+    ASSERT_TRUE(tickUntilComplete());
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2], "Converting");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "Complete"), 1);
+    EXPECT_EQ(engine->lastExitStatus(), std::nullopt) << "ended by a signal";
+    EXPECT_FALSE(timer.isEnabled());
+}
+
+TEST_F(Supervision, CancelLeavesAnotherEnginesConverterAlone)
+{
+    TempFolder otherFolder;
+    Events otherEvents;
+    ManualTimer otherTimer;
+    std::unique_ptr<AVC> other = makeEngine(otherFolder.path(), otherEvents, otherTimer);
+    start(recordPid("$$", "pid") + "exec sleep 600", other.get(), otherFolder.path());
+    start(recordPid("$$", "pid") + "exec sleep 600");
+    const auto otherPid = waitForPid(otherFolder.file("pid"));
+    const auto pid = waitForPid(file("pid"));
+    ASSERT_TRUE(pid && otherPid);
+
+    engine->CancelConvert();
+    ASSERT_TRUE(tickUntilComplete());
+    EXPECT_FALSE(processEnded(*otherPid)) << "the same name, but not ours to end";
+    EXPECT_EQ(std::count(otherEvents.begin(), otherEvents.end(), "Complete"), 0);
+
+    other->CancelConvert();
+    ASSERT_TRUE(waitUntil([&] {
+        otherTimer.tick();
+        return !otherEvents.empty() && otherEvents.back() == "Complete";
+    }));
+}
+
+TEST_F(Supervision, CancelWhenIdleDoesNothing)
+{
+    engine->CancelConvert();
+    start("exit 0");
+    ASSERT_TRUE(tickUntilComplete());
+    events.clear();
+    engine->CancelConvert();
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(timer.isEnabled());
+}
+
+TEST_F(Supervision, ConverterThatCannotBeStartedIsReported)
+{
+    writeShellScript(folder.path(), "printf '%s\\n' \"$@\" > \"$here/arguments\"");
+    ::chmod(file("avf.dll").c_str(), 0644);
+    engine->setAudioBitrate("160");
+    engine->setSourceFile(file("in.flv"));
+    engine->setDestFile(file("out.mp3"));
+    engine->ConvertMedia(true);
+    EXPECT_EQ(events, Events{"ErrorEvent: Unable to start avf.dll"});
+    EXPECT_FALSE(timer.isEnabled());
+
+    // Nothing was cleared: once runnable, the same call starts the same conversion.
+    ::chmod(file("avf.dll").c_str(), 0755);
+    events.clear();
+    engine->ConvertMedia(true);
+    EXPECT_TRUE(timer.isEnabled());
+    ASSERT_TRUE(tickUntilComplete());
+    EXPECT_EQ(readLines(file("arguments")),
+              (Events{"-i", file("in.flv"), "-y", "-ab", "160", file("out.mp3")}));
+}
+
+TEST_F(Supervision, SilentConverterNeverHoldsTheTick)
+{
+    start(recordPid("$$", "pid") + "exec sleep 600");
+    ASSERT_TRUE(waitForPid(file("pid")));
+    for (int tick = 0; tick < 3; ++tick)
+        tickAfterAWhile();
+    EXPECT_EQ(events, Events(3, "Converting"));
+    engine->CancelConvert();
+    ASSERT_TRUE(tickUntilComplete());
+}
+
+TEST_F(Supervision, FloodingConverterNeverHoldsTheTick)
+{
+    start(recordPid("$$", "pid") + "exec yes 'frame=  100 fps= 25 q=28.0 size= 256kB'");
+    ASSERT_TRUE(waitForPid(file("pid")));
+    for (int tick = 0; tick < 5; ++tick)
+        tickAfterAWhile();
+    EXPECT_EQ(events, Events(5, "Converting"));
+    engine->CancelConvert();
+    ASSERT_TRUE(tickUntilComplete());
+}
+
+TEST_F(Supervision, HelperHoldingThePipeKeepsTheRunGoingUntilItEnds)
+{
+    start("(" + waitForFile("go") + ") &\n" + recordPid("$!", "helper") + recordPid("$$", "pid") +
+          "exit 5");
+    const auto pid = waitForPid(file("pid"));
+    const auto helper = waitForPid(file("helper"));
+    ASSERT_TRUE(pid && helper);
+    ASSERT_TRUE(waitUntil([&] { return processEnded(*pid); }));
+    for (int tick = 0; tick < 3; ++tick)
+        tickAfterAWhile();
+    EXPECT_EQ(events, Events(3, "Converting"));
+
+    touchFile(file("go"));
+    ASSERT_TRUE(waitUntil([&] { return processEnded(*helper); }));
+    ASSERT_TRUE(tickUntilComplete());
+    EXPECT_EQ(engine->lastExitStatus(), 5);
+}
+
+TEST_F(Supervision, DestroyedEngineLeavesItsConverterRunningAndLeaksNothing)
+{
+    start("exit 0");
+    ASSERT_TRUE(tickUntilComplete());
+    const int descriptorsBefore = openDescriptorCount();
+
+    // Ignoring SIGPIPE, as avf.dll does, so it may still write once nobody reads.
+    start("trap '' PIPE\n" + recordPid("$$", "pid") + waitForFile("go") +
+          "echo still converting\ntouch \"$here/finished\"");
+    const auto pid = waitForPid(file("pid"));
+    ASSERT_TRUE(pid);
+    tickAfterAWhile();
+    events.clear();
+
+    engine.reset();
+    EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+    timer.tick();
+    EXPECT_TRUE(events.empty());
+
+    touchFile(file("go"));
+    EXPECT_TRUE(waitUntil([&] { return std::filesystem::exists(file("finished")); }));
+    ASSERT_TRUE(waitUntil([&] { return processEnded(*pid); }));
+
+    // The abandoned converter is collected by the next start, without anyone waiting for it.
+    engine = makeEngine(folder.path(), events);
+    start("exit 0");
+    ASSERT_TRUE(tickUntilComplete());
+    EXPECT_TRUE(processGone(*pid));
+}
+
+TEST_F(Supervision, ConverterGetsItsArgumentsAndAProcessOfItsOwn)
+{
+    const std::string appFolder = folder.file("Video Tools");
+    std::filesystem::create_directory(appFolder);
+    engine = makeEngine(appFolder, events);
+    // The listing is taken through a command substitution, which leaves the script's own standard
+    // output and error as the engine gave them.
+    writeShellScript(appFolder,
+                     "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$here/arguments\"\n"
+                     "echo $$ > \"$here/pid\"\n"
+                     "cat /proc/$$/stat > \"$here/stat\"\n"
+                     "descriptors=$(ls -l /proc/$$/fd)\n"
+                     "printf '%s\\n' \"$descriptors\" > \"$here/descriptors\"\n");
+    const std::string source = appFolder + "/My \"Song\" $(x).flv";
+    engine->setSourceFile(source);
+    engine->setDestFile(appFolder + "/out.mp3");
+    engine->setVideoSize("320 x 240");
+    engine->ConvertMedia(true);
+    ASSERT_TRUE(tickUntilComplete());
+
+    EXPECT_EQ(readLines(appFolder + "/arguments"),
+              (Events{"-i", source, "-y", "-s", "320", "x", "240", appFolder + "/out.mp3"}));
+
+    const Events stat = readLines(appFolder + "/stat");
+    ASSERT_EQ(stat.size(), 1u);
+    const std::string afterName = stat[0].substr(stat[0].rfind(')') + 2);
+    std::istringstream fields(afterName);
+    std::string state, parent, group;
+    fields >> state >> parent >> group;
+    EXPECT_EQ(group, readLines(appFolder + "/pid").at(0)) << "a process group of its own";
+
+    std::map<int, std::string> descriptors;
+    const std::regex link(R"(\s(\d+) -> (.*)$)");
+    for (const std::string& line : readLines(appFolder + "/descriptors")) {
+        std::smatch match;
+        if (std::regex_search(line, match, link))
+            descriptors[std::stoi(match[1])] = match[2];
+    }
+    EXPECT_EQ(descriptors[0], "/dev/null");
+    EXPECT_EQ(descriptors[1].rfind("pipe:", 0), 0u);
+    EXPECT_EQ(descriptors[2], descriptors[1]) << "standard output and error share one pipe";
+    for (const auto& [fd, target] : descriptors) {
+        if (fd > 2) {
+            EXPECT_NE(target, descriptors[1]) << "our end of the pipe leaked into fd " << fd;
+        }
+    }
+}
+
+} // namespace
+
+} // namespace drevolk::test

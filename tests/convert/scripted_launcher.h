@@ -1,0 +1,40 @@
+#pragma once
+
+#include "convert/process_launcher.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace drevolk::test {
+
+// A converter that runs until the test says it has ended.
+class ScriptedChild : public ChildProcess {
+public:
+    explicit ScriptedChild(const bool& ended) : ended_(ended) {}
+    bool drainOutput() override { return !ended_; }
+    void killGroup() override {}
+    bool tryReap() override { return ended_; }
+    std::optional<int> exitStatus() const override { return 0; }
+
+private:
+    const bool& ended_;
+};
+
+// Records each start; refuses it when told, as when no pipe or process can be had.
+class ScriptedLauncher : public ProcessLauncher {
+public:
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) override
+    {
+        started.push_back(arguments);
+        if (refuse)
+            return nullptr;
+        return std::make_unique<ScriptedChild>(childEnded);
+    }
+
+    std::vector<std::vector<std::string>> started;
+    bool refuse = false;
+    bool childEnded = false;
+};
+
+} // namespace drevolk::test
