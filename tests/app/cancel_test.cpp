@@ -51,9 +51,7 @@ TEST_F(CancelAndReset, DuringADownloadCancelsTheReadAndDropsTheRow)
 TEST_F(CancelAndReset, DuringAConversionEndsTheConverterAndKeepsTheFlv)
 {
     installConverter(0, "sleep 30");
-    pageArrives("Long");
-    writeFile(downloaded("Long.flv"));
-    emit downYouTube.DownloadComplete(1, downloaded("Long.flv"));
+    startConversion("Long");
     Timer1.tick();
 
     form.cmdCancel_Click();

@@ -9,12 +9,9 @@ namespace fs = std::filesystem;
 
 class ConversionHandOff : public Form1Test {
 protected:
-    // A downloaded job whose conversion has been handed off.
     void convert(const std::string& title)
     {
-        pageArrives(title);
-        writeFile(downloaded(title + ".flv"));
-        emit downYouTube.DownloadComplete(1, downloaded(title + ".flv"));
+        startConversion(title);
         emit downYouTube.DownloadAllComplete({""});
     }
 };

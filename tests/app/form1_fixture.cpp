@@ -40,6 +40,13 @@ void Form1Test::pageArrives(const std::string& title, const std::string& params)
     emit Wsc.RequestComplete();
 }
 
+void Form1Test::startConversion(const std::string& title)
+{
+    pageArrives(title);
+    writeFile(downloaded(title + ".flv"));
+    emit downYouTube.DownloadComplete(1, downloaded(title + ".flv"));
+}
+
 void Form1Test::tickUntilComplete()
 {
     QElapsedTimer clock;

@@ -34,6 +34,8 @@ protected:
     void installConverter(int status = 0, const std::string& extra = {});
     // The page arrives: Wsc holds it and raises RequestComplete.
     void pageArrives(const std::string& title, const std::string& params = "abc123&t=tok");
+    // A job whose download has finished and whose conversion has been handed off.
+    void startConversion(const std::string& title);
     // Runs ticks of Timer1 until the engine reports its end, or fails the test.
     void tickUntilComplete();
     void writeFile(const std::string& path, const std::string& content = "x");

@@ -27,9 +27,7 @@ TEST_F(Shutdown, RemovesThePreviewFileAndReleasesTheEngine)
 TEST_F(Shutdown, LetsARunningConversionFinishOnItsOwn)
 {
     installConverter(0, "sleep 1");
-    pageArrives("Closing");
-    writeFile(downloaded("Closing.flv"));
-    emit downYouTube.DownloadComplete(1, downloaded("Closing.flv"));
+    startConversion("Closing");
     form.Form_QueryUnload();
     form.Form_Unload();
 
