@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# The whole job, paste to MP3, against the stand-in site on port 80 of a private network: Drevolk's
+# window logic with every real component (whole_job_bench) against `curl` for the page and the file
+# plus `ffmpeg` for the same conversion, side by side in one run, alternating, after one warm-up each.
+# Prints the medians and their ratio (bar 1.15), and the longest stall of Drevolk's event loop over
+# every job (bar 50 ms): by the wall clock, and less the time the loop was runnable but waiting for a
+# processor (the machine's other programs' doing), which is what the bar judges. Exits non-zero when
+# a bar is missed. Builds nothing.
+#
+#   bench/app/whole_job.sh BUILD_DIR [RUNS] [SECONDS]
+#     BUILD_DIR  a Release build whose bin/ holds whole_job_bench, standin-site and avf.dll
+#     RUNS       timed jobs on each side (default 7)
+#     SECONDS    length of the generated video (default 180)
+# Needs root or unprivileged user namespaces, curl and ffmpeg.
+set -euo pipefail
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [RUNS] [SECONDS]" >&2; exit 2; }
+BUILD_DIR=$(realpath "$1")
+BIN_DIR=$BUILD_DIR/bin
+RUNS=${2:-7}
+VIDEO_SECONDS=${3:-180}
+RATIO_BAR=1.15
+STALL_BAR_MS=50
+VIDEO_ID=bench1
+PAGE_ADDRESS="http://www.youtube.com/watch?v=$VIDEO_ID"
+
+for program in whole_job_bench standin-site avf.dll; do
+    [ -x "$BIN_DIR/$program" ] || { echo "missing $BIN_DIR/$program: build it first" >&2; exit 2; }
+done
+
+source "$(dirname "$0")/../../tests/e2e/lib.sh"
+source "$(dirname "$0")/../../tests/e2e/netns.sh"
+ARTIFACTS=$(mktemp -d)
+trap 'cleanup; rm -rf "$ARTIFACTS"' EXIT
+
+now_ns() { date +%s%N; }
+ms_between() { echo $((($2 - $1) / 1000000)); }
+median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+field() { sed -n "s/.*\\b$1=\\([0-9.]*\\).*/\\1/p" <<<"$2"; }
+# Processor time of this shell's finished children so far, in ms; `times` runs in this shell itself,
+# as a subshell would count only its own children.
+children_cpu_ms() {
+    times >"$ARTIFACTS/times"
+    awk 'NR == 2 {
+        split($1, u, /[ms]/); split($2, s, /[ms]/)
+        printf "%d", (u[1] * 60 + u[2] + s[1] * 60 + s[2]) * 1000 }' "$ARTIFACTS/times"
+}
+audio_format() {
+    ffprobe -v error -select_streams a:0 \
+        -show_entries stream=codec_name,sample_rate,channels,bit_rate -of csv=p=0 "$1"
+}
+
+make_flv "$ARTIFACTS/clip.flv" "$VIDEO_SECONDS"
+start_site --page "$VIDEO_ID=Whole Job" --video "$VIDEO_ID=$ARTIFACTS/clip.flv"
+APP=$ARTIFACTS/app
+mkdir -p "$APP"
+cp "$BIN_DIR/avf.dll" "$APP/"
+echo "video: ${VIDEO_SECONDS} s, $(stat -c %s "$ARTIFACTS/clip.flv") bytes; $RUNS timed jobs a side"
+
+# One job by Drevolk; sets drevolk_line.
+drevolk_job() {
+    rm -rf "$APP/Downloaded Files"
+    drevolk_line=$("$BIN_DIR/whole_job_bench" "$APP" "$PAGE_ADDRESS") || fail "Drevolk's job failed"
+}
+
+# One job by curl and ffmpeg, timed together; sets reference_ms and its phases.
+reference_job() {
+    local work=$ARTIFACTS/reference params began paged fetched ended cpu_before
+    rm -rf "$work"
+    mkdir -p "$work"
+    children_cpu_ms >"$ARTIFACTS/cpu_before"
+    cpu_before=$(<"$ARTIFACTS/cpu_before")
+    began=$(now_ns)
+    curl -sf -o "$work/page.html" "$PAGE_ADDRESS" || fail "curl could not fetch the page"
+    params=$(grep -o -m 1 'video_id=[^&"]*&t=[^&"]*' "$work/page.html") || fail "no video in the page"
+    paged=$(now_ns)
+    curl -sf -o "$work/file.flv" "http://www.youtube.com/get_video.php?$params" ||
+        fail "curl could not fetch the file"
+    fetched=$(now_ns)
+    ffmpeg -y -i "$work/file.flv" -f mp3 -acodec libmp3lame -b:a 160k -ar 44100 -ac 2 \
+        "$work/out.mp3" </dev/null >/dev/null 2>&1 || fail "ffmpeg could not convert"
+    ended=$(now_ns)
+    reference_ms=$(ms_between "$began" "$ended")
+    reference_page_ms=$(ms_between "$began" "$paged")
+    reference_file_ms=$(ms_between "$paged" "$fetched")
+    reference_convert_ms=$(ms_between "$fetched" "$ended")
+    children_cpu_ms >"$ARTIFACTS/cpu_after"
+    reference_cpu_ms=$(($(<"$ARTIFACTS/cpu_after") - cpu_before))
+}
+
+# Warm-up, and both sides must make the same MP3.
+drevolk_job
+reference_job
+drevolk_mp3=$(audio_format "$APP/Downloaded Files/Whole Job.mp3")
+reference_mp3=$(audio_format "$ARTIFACTS/reference/out.mp3")
+[ "$drevolk_mp3" = "$reference_mp3" ] ||
+    fail "the MP3s differ: Drevolk $drevolk_mp3, reference $reference_mp3"
+echo "both make: $drevolk_mp3 (codec, sample rate, channels, bit rate)"
+
+drevolk=() drevolk_page=() drevolk_file=() drevolk_convert=() stalls=() own_stalls=()
+reference=() reference_page=() reference_file=() reference_convert=()
+drevolk_cpu=() reference_cpu=()
+longest_stall=0 longest_stall_line="" longest_own_stall=0 longest_own_stall_line=""
+greater() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
+run_drevolk() {
+    drevolk_job
+    local total page download stall own_stall
+    total=$(field drevolk_ms "$drevolk_line")
+    page=$(field page_ms "$drevolk_line")
+    download=$(field download_ms "$drevolk_line")
+    stall=$(field stall_ms "$drevolk_line")
+    own_stall=$(field own_stall_ms "$drevolk_line")
+    drevolk+=("$total")
+    drevolk_page+=("$page")
+    drevolk_file+=("$(awk -v a="$download" -v b="$page" 'BEGIN {printf "%.1f", a - b}')")
+    drevolk_convert+=("$(awk -v a="$total" -v b="$download" 'BEGIN {printf "%.1f", a - b}')")
+    stalls+=("$stall")
+    own_stalls+=("$own_stall")
+    drevolk_cpu+=($(($(field cpu_ms "$drevolk_line") + $(field converter_cpu_ms "$drevolk_line"))))
+    if greater "$stall" "$longest_stall"; then
+        longest_stall=$stall
+        longest_stall_line=$drevolk_line
+    fi
+    if greater "$own_stall" "$longest_own_stall"; then
+        longest_own_stall=$own_stall
+        longest_own_stall_line=$drevolk_line
+    fi
+    echo "  drevolk   $drevolk_line"
+}
+run_reference() {
+    reference_job
+    reference+=("$reference_ms")
+    reference_page+=("$reference_page_ms")
+    reference_file+=("$reference_file_ms")
+    reference_convert+=("$reference_convert_ms")
+    reference_cpu+=("$reference_cpu_ms")
+    echo "  reference reference_ms=$reference_ms page_ms=$reference_page_ms" \
+        "file_ms=$reference_file_ms convert_ms=$reference_convert_ms cpu_ms=$reference_cpu_ms"
+}
+for round in $(seq "$RUNS"); do
+    echo "round $round"
+    # Each side goes first in every other round, so neither always finds the caches warmer.
+    if [ $((round % 2)) -eq 1 ]; then
+        run_drevolk
+        run_reference
+    else
+        run_reference
+        run_drevolk
+    fi
+done
+
+med() { printf '%s\n' "$@" | median; }
+drevolk_median=$(med "${drevolk[@]}")
+reference_median=$(med "${reference[@]}")
+ratio=$(awk -v a="$drevolk_median" -v b="$reference_median" 'BEGIN {printf "%.3f", a / b}')
+verdict() { awk -v v="$1" -v bar="$2" 'BEGIN {print (v <= bar) ? "within the bar" : "OVER the bar"}'; }
+stall_ok=$(verdict "$longest_own_stall" "$STALL_BAR_MS")
+
+echo
+# Drevolk's phases end after the window's handlers: the page's with the download started, the file's
+# with the converter started.
+echo "medians in ms                 page    file  convert   processor time (all processes)"
+printf '  drevolk                %7s %7s %8s   %s\n' "$(med "${drevolk_page[@]}")" \
+    "$(med "${drevolk_file[@]}")" "$(med "${drevolk_convert[@]}")" "$(med "${drevolk_cpu[@]}")"
+printf '  curl + ffmpeg          %7s %7s %8s   %s\n' "$(med "${reference_page[@]}")" \
+    "$(med "${reference_file[@]}")" "$(med "${reference_convert[@]}")" "$(med "${reference_cpu[@]}")"
+echo
+echo "whole job, paste to MP3: Drevolk median ${drevolk_median} ms, curl + ffmpeg median" \
+    "${reference_median} ms of $RUNS runs"
+ratio_ok=$(verdict "$ratio" "$RATIO_BAR")
+echo "ratio: $ratio (bar $RATIO_BAR: $ratio_ok)"
+echo "longest event-loop stall by the wall clock: ${longest_stall} ms over $RUNS jobs" \
+    "(median of the jobs' longest $(med "${stalls[@]}") ms; of it on a processor" \
+    "$(field stall_cpu_ms "$longest_stall_line") ms, waiting for one" \
+    "$(field stall_wait_ms "$longest_stall_line") ms, at $(field stall_at_ms "$longest_stall_line") ms)"
+echo "longest event-loop stall of its own (less the wait for a processor): ${longest_own_stall} ms" \
+    "(median of the jobs' longest $(med "${own_stalls[@]}") ms; at" \
+    "$(field own_stall_at_ms "$longest_own_stall_line") ms) (bar ${STALL_BAR_MS} ms: $stall_ok)"
+[ "$ratio_ok" = "within the bar" ] && [ "$stall_ok" = "within the bar" ]

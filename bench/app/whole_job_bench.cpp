@@ -1,0 +1,150 @@
+// whole_job_bench APP_FOLDER ADDRESS: one whole job in the window's logic with every real
+// component, from the click on DOWNLOAD to the end of the conversion (the MP3 made, the FLV
+// removed). APP_FOLDER holds avf.dll; its "Downloaded Files" receives the job. Prints one line of
+// figures in milliseconds, counted from the click:
+//   drevolk_ms=  page_ms= (page received)  download_ms= (file complete, converter started)
+//   stall_ms= (longest stall of the event loop beyond its probe's interval)  stall_at_ms= (when it
+//   ended)  stall_cpu_ms= stall_wait_ms= (of it, on a processor; runnable but waiting for one)
+//   own_stall_ms= (longest stall less its wait for a processor: the loop's own)  own_stall_at_ms=
+//   polls= (converter polls)
+//   cpu_ms= (this program's processor time)  converter_cpu_ms= (the converter's processor time)
+// Exits non-zero when the job does not end with one MP3 and no FLV.
+#include "app/controls/headless_controls.h"
+#include "app/controls/qt_services.h"
+#include "app/controls/qt_timer.h"
+#include "app/form1.h"
+#include "convert/avc.h"
+#include "convert/posix_process_launcher.h"
+#include "download/down_youtube.h"
+#include "download/qt_async_read.h"
+#include "event_loop_stall_probe.h"
+#include "fetch/qt_tcp_socket.h"
+#include "fetch/wexws_http.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace drevolk;
+
+constexpr int ProbeIntervalMs = 5;
+constexpr int JobTimeoutMs = 600000;
+
+// The job's box is answered at once, as by a user who is waiting for it.
+class AnsweredMessageBox : public MessageBox {
+public:
+    void show(const std::string&, MessageStyle, const std::string&) override {}
+};
+
+int countFiles(const fs::path& folder, const std::string& extension)
+{
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        count += entry.path().extension() == extension ? 1 : 0;
+    return count;
+}
+
+double msSince(const QElapsedTimer& clock)
+{
+    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+}
+
+double cpuMs(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fputs("usage: whole_job_bench APP_FOLDER ADDRESS\n", stderr);
+        return 2;
+    }
+    const std::string appFolder = argv[1];
+    const std::string address = argv[2];
+
+    HeadlessFormWindow window;
+    HeadlessTextBox txturl;
+    HeadlessImage command1, cmdCancel, Command5, Image1, Image2;
+    HeadlessProgressBar pb1;
+    HeadlessStatusBar SB1;
+    HeadlessLabel lblTitle, SB2;
+    QtTimer time1, Timer1;
+    AnsweredMessageBox messageBox;
+    QtEventPump eventPump;
+    HeadlessDesktopOpener desktop;
+    QtTcpSocket socket;
+    WexwsHTTP Wsc(socket);
+    QtAsyncRead facility;
+    DownYouTube downYouTube(facility, messageBox);
+    PosixProcessLauncher launcher;
+    Form1 form({window, txturl, command1, cmdCancel, Command5, Image1, Image2, pb1, SB1, lblTitle,
+                SB2, time1, Timer1, messageBox, eventPump, desktop},
+               {Wsc, downYouTube, launcher}, appFolder);
+    form.Form_Load();
+
+    QElapsedTimer clock;
+    double pageMs = 0;
+    double downloadMs = 0;
+    double jobMs = 0;
+    int polls = 0;
+    bool ended = false;
+    bench::EventLoopStallProbe probe(ProbeIntervalMs);
+
+    // Connected after the window's own handlers, so each mark falls after the window's work.
+    QObject::connect(&Wsc, &WexwsHTTP::RequestComplete, &app, [&] { pageMs = msSince(clock); });
+    QObject::connect(&downYouTube, &DownYouTube::DownloadComplete, &app,
+                     [&] { downloadMs = msSince(clock); });
+    QObject::connect(form.AVC1(), &AVC::Converting, &app, [&] { ++polls; });
+    const auto finish = [&] {
+        jobMs = msSince(clock);
+        probe.stop();
+        ended = true;
+        QCoreApplication::quit();
+    };
+    QObject::connect(form.AVC1(), &AVC::Complete, &app, finish);
+    QObject::connect(form.AVC1(), &AVC::ErrorEvent, &app, finish);
+    QObject::connect(&downYouTube, &DownYouTube::DownloadError, &app, finish);
+    QObject::connect(&Wsc, &WexwsHTTP::httpError, &app, finish);
+    QTimer::singleShot(JobTimeoutMs, &app, [] { QCoreApplication::exit(1); });
+
+    txturl.setText(address);
+    QTimer::singleShot(0, &app, [&] {
+        probe.start();
+        clock.start();
+        form.command1_Click();
+    });
+    const int loopResult = QCoreApplication::exec();
+
+    const fs::path folder = fs::path(appFolder) / "Downloaded Files";
+    const bool madeMp3 = countFiles(folder, ".mp3") == 1 && countFiles(folder, ".flv") == 0;
+    if (loopResult != 0 || !ended || !madeMp3 || SB1.SimpleText() != "Ready") {
+        std::fprintf(stderr, "whole_job_bench: the job did not end with one MP3; status \"%s\"\n",
+                     SB1.SimpleText().c_str());
+        return 1;
+    }
+    const auto& stall = probe.longest();
+    const auto& own = probe.longestOwn();
+    std::printf("drevolk_ms=%.1f page_ms=%.1f download_ms=%.1f stall_ms=%.1f stall_at_ms=%.1f "
+                "stall_cpu_ms=%.1f stall_wait_ms=%.1f own_stall_ms=%.1f own_stall_at_ms=%.1f "
+                "polls=%d cpu_ms=%.0f converter_cpu_ms=%.0f\n",
+                jobMs, pageMs, downloadMs, stall.wallMs, stall.endedAtMs, stall.onProcessorMs,
+                stall.waitingForProcessorMs, own.ownMs(), own.endedAtMs, polls, cpuMs(RUSAGE_SELF),
+                cpuMs(RUSAGE_CHILDREN));
+    return 0;
+}
