@@ -4,6 +4,9 @@ namespace drevolk {
 
 QtTimer::QtTimer(QObject* parent) : Timer(parent)
 {
+    // A coarse timer may fire late by a twentieth of its interval; the converter's end should be
+    // seen within one interval.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &Timer::Tick);
 }
 
