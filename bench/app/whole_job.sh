@@ -96,23 +96,25 @@ reference_mp3=$(audio_format "$ARTIFACTS/reference/out.mp3")
     fail "the MP3s differ: Drevolk $drevolk_mp3, reference $reference_mp3"
 echo "both make: $drevolk_mp3 (codec, sample rate, channels, bit rate)"
 
-drevolk=() drevolk_page=() drevolk_file=() drevolk_convert=() stalls=() own_stalls=()
+drevolk=() drevolk_page=() drevolk_file=() drevolk_convert=() drevolk_seen=() stalls=() own_stalls=()
 reference=() reference_page=() reference_file=() reference_convert=()
-drevolk_cpu=() reference_cpu=()
+drevolk_cpu=() reference_cpu=() round_ratios=()
 longest_stall=0 longest_stall_line="" longest_own_stall=0 longest_own_stall_line=""
 greater() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 run_drevolk() {
     drevolk_job
-    local total page download stall own_stall
+    local total page download converter_end stall own_stall
     total=$(field drevolk_ms "$drevolk_line")
     page=$(field page_ms "$drevolk_line")
     download=$(field download_ms "$drevolk_line")
+    converter_end=$(field converter_end_ms "$drevolk_line")
     stall=$(field stall_ms "$drevolk_line")
     own_stall=$(field own_stall_ms "$drevolk_line")
     drevolk+=("$total")
     drevolk_page+=("$page")
     drevolk_file+=("$(awk -v a="$download" -v b="$page" 'BEGIN {printf "%.1f", a - b}')")
-    drevolk_convert+=("$(awk -v a="$total" -v b="$download" 'BEGIN {printf "%.1f", a - b}')")
+    drevolk_convert+=("$(awk -v a="$converter_end" -v b="$download" 'BEGIN {printf "%.1f", a - b}')")
+    drevolk_seen+=("$(awk -v a="$total" -v b="$converter_end" 'BEGIN {printf "%.1f", a - b}')")
     stalls+=("$stall")
     own_stalls+=("$own_stall")
     drevolk_cpu+=($(($(field cpu_ms "$drevolk_line") + $(field converter_cpu_ms "$drevolk_line"))))
@@ -136,6 +138,7 @@ run_reference() {
     echo "  reference reference_ms=$reference_ms page_ms=$reference_page_ms" \
         "file_ms=$reference_file_ms convert_ms=$reference_convert_ms cpu_ms=$reference_cpu_ms"
 }
+echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for round in $(seq "$RUNS"); do
     echo "round $round"
     # Each side goes first in every other round, so neither always finds the caches warmer.
@@ -146,7 +149,9 @@ for round in $(seq "$RUNS"); do
         run_reference
         run_drevolk
     fi
+    round_ratios+=("$(awk -v a="${drevolk[-1]}" -v b="${reference[-1]}" 'BEGIN {printf "%.3f", a / b}')")
 done
+echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 
 med() { printf '%s\n' "$@" | median; }
 drevolk_median=$(med "${drevolk[@]}")
@@ -157,17 +162,19 @@ stall_ok=$(verdict "$longest_own_stall" "$STALL_BAR_MS")
 
 echo
 # Drevolk's phases end after the window's handlers: the page's with the download started, the file's
-# with the converter started.
-echo "medians in ms                 page    file  convert   processor time (all processes)"
-printf '  drevolk                %7s %7s %8s   %s\n' "$(med "${drevolk_page[@]}")" \
-    "$(med "${drevolk_file[@]}")" "$(med "${drevolk_convert[@]}")" "$(med "${drevolk_cpu[@]}")"
-printf '  curl + ffmpeg          %7s %7s %8s   %s\n' "$(med "${reference_page[@]}")" \
-    "$(med "${reference_file[@]}")" "$(med "${reference_convert[@]}")" "$(med "${reference_cpu[@]}")"
+# with the converter started; "end seen" is from the converter's exit to the engine's Complete.
+echo "medians in ms              page    file  converter  end seen   processor time (all processes)"
+printf '  drevolk             %7s %7s %10s %9s   %s\n' "$(med "${drevolk_page[@]}")" \
+    "$(med "${drevolk_file[@]}")" "$(med "${drevolk_convert[@]}")" "$(med "${drevolk_seen[@]}")" \
+    "$(med "${drevolk_cpu[@]}")"
+printf '  curl + ffmpeg       %7s %7s %10s %9s   %s\n' "$(med "${reference_page[@]}")" \
+    "$(med "${reference_file[@]}")" "$(med "${reference_convert[@]}")" - "$(med "${reference_cpu[@]}")"
 echo
 echo "whole job, paste to MP3: Drevolk median ${drevolk_median} ms, curl + ffmpeg median" \
     "${reference_median} ms of $RUNS runs"
 ratio_ok=$(verdict "$ratio" "$RATIO_BAR")
-echo "ratio: $ratio (bar $RATIO_BAR: $ratio_ok)"
+echo "ratio: $ratio (bar $RATIO_BAR: $ratio_ok); median of the rounds' own ratios" \
+    "$(med "${round_ratios[@]}")"
 echo "longest event-loop stall by the wall clock: ${longest_stall} ms over $RUNS jobs" \
     "(median of the jobs' longest $(med "${stalls[@]}") ms; of it on a processor" \
     "$(field stall_cpu_ms "$longest_stall_line") ms, waiting for one" \

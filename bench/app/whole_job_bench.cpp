@@ -6,7 +6,7 @@
 //   stall_ms= (longest stall of the event loop beyond its probe's interval)  stall_at_ms= (when it
 //   ended)  stall_cpu_ms= stall_wait_ms= (of it, on a processor; runnable but waiting for one)
 //   own_stall_ms= (longest stall less its wait for a processor: the loop's own)  own_stall_at_ms=
-//   polls= (converter polls)
+//   converter_end_ms= (the converter's process ended)  polls= (converter polls)
 //   cpu_ms= (this program's processor time)  converter_cpu_ms= (the converter's processor time)
 // Exits non-zero when the job does not end with one MP3 and no FLV.
 #include "app/controls/headless_controls.h"
@@ -15,6 +15,7 @@
 #include "app/form1.h"
 #include "convert/avc.h"
 #include "convert/posix_process_launcher.h"
+#include "converter_exit_watch.h"
 #include "download/down_youtube.h"
 #include "download/qt_async_read.h"
 #include "event_loop_stall_probe.h"
@@ -105,11 +106,15 @@ int main(int argc, char** argv)
     int polls = 0;
     bool ended = false;
     bench::EventLoopStallProbe probe(ProbeIntervalMs);
+    bench::ConverterExitWatch converterExit(clock);
 
     // Connected after the window's own handlers, so each mark falls after the window's work.
     QObject::connect(&Wsc, &WexwsHTTP::RequestComplete, &app, [&] { pageMs = msSince(clock); });
-    QObject::connect(&downYouTube, &DownYouTube::DownloadComplete, &app,
-                     [&] { downloadMs = msSince(clock); });
+    QObject::connect(&downYouTube, &DownYouTube::DownloadComplete, &app, [&] {
+        downloadMs = msSince(clock);
+        if (!converterExit.watchNewestChild())
+            std::fputs("whole_job_bench: cannot watch the converter\n", stderr);
+    });
     QObject::connect(form.AVC1(), &AVC::Converting, &app, [&] { ++polls; });
     const auto finish = [&] {
         jobMs = msSince(clock);
@@ -142,9 +147,9 @@ int main(int argc, char** argv)
     const auto& own = probe.longestOwn();
     std::printf("drevolk_ms=%.1f page_ms=%.1f download_ms=%.1f stall_ms=%.1f stall_at_ms=%.1f "
                 "stall_cpu_ms=%.1f stall_wait_ms=%.1f own_stall_ms=%.1f own_stall_at_ms=%.1f "
-                "polls=%d cpu_ms=%.0f converter_cpu_ms=%.0f\n",
+                "converter_end_ms=%.1f polls=%d cpu_ms=%.0f converter_cpu_ms=%.0f\n",
                 jobMs, pageMs, downloadMs, stall.wallMs, stall.endedAtMs, stall.onProcessorMs,
-                stall.waitingForProcessorMs, own.ownMs(), own.endedAtMs, polls, cpuMs(RUSAGE_SELF),
-                cpuMs(RUSAGE_CHILDREN));
+                stall.waitingForProcessorMs, own.ownMs(), own.endedAtMs, converterExit.endedAtMs(),
+                polls, cpuMs(RUSAGE_SELF), cpuMs(RUSAGE_CHILDREN));
     return 0;
 }
