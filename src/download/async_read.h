@@ -6,13 +6,11 @@
 #include <optional>
 #include <string>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // The bytes a finished read received. The real facility keeps them in a file, never in memory as a
 // whole; the receiver only decides where they go.
-class ReceivedContent
-{
+class ReceivedContent {
 public:
     virtual ~ReceivedContent() = default;
     // Makes the received bytes the whole content of the file at `path`, replacing any file of that
@@ -32,8 +30,7 @@ struct AsyncProperty {
 };
 
 // Status codes of the reports: 0 marks a failure.
-namespace ReadStatus
-{
+namespace ReadStatus {
 inline constexpr int Error = 0;
 inline constexpr int Connecting = 2;
 inline constexpr int BeginDownloadData = 4;
@@ -49,8 +46,7 @@ struct AsyncReadError {
 };
 
 // Reads addresses in the background, on the event loop, and reports on each read by its name.
-class AsyncReadFacility : public QObject
-{
+class AsyncReadFacility : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

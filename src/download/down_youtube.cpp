@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace drevolk
-{
+namespace drevolk {
 
-namespace
-{
+namespace {
 
 constexpr int TooManyReads = 6;
 
@@ -94,11 +92,13 @@ void DownYouTube::onAsyncReadComplete(const AsyncProperty& property)
     if (endStatus == ReadStatus::Error) {
         facility_.CancelAsyncRead(property.PropertyName);
         emit DownloadError(property.PropertyName);
-    } else if (endStatus == ReadStatus::EndDownloadData) {
+    }
+    else if (endStatus == ReadStatus::EndDownloadData) {
         emit DownloadStage("Finalizing");
         if (property.Value && property.Value->commit(property.PropertyName)) {
             emit DownloadComplete(property.BytesMax, property.PropertyName);
-        } else {
+        }
+        else {
             // Bytes that never reached their file are a failed download, not a completed one.
             endStatus = ReadStatus::Error;
             emit DownloadError(property.PropertyName);

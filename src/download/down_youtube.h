@@ -9,13 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // Downloads addresses to files through a read facility, tracks the reads it started and tells its
 // owner how they go. A file is written only when its read has succeeded.
-class DownYouTube : public QObject
-{
+class DownYouTube : public QObject {
     Q_OBJECT
 public:
     // Status of a tracked read that has not ended yet.

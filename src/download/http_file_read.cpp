@@ -4,16 +4,14 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-namespace drevolk
-{
+namespace drevolk {
 
-namespace
-{
+namespace {
 
 // Qt keeps a reply's whole body unless bounded; the bound also sets how far the network runs ahead
 // of the disk.
-constexpr qint64 ReadBufferSize = 1 << 20;
-constexpr std::size_t ChunkSize = 256 * 1024;
+constexpr qint64 ReadBufferSize = 2 * 1024 * 1024;
+constexpr std::size_t ChunkSize = 128 * 1024;
 
 } // namespace
 

@@ -13,12 +13,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QUrl;
 
-namespace drevolk
-{
+namespace drevolk {
 
 // One read of an address over HTTP(S), its body staged beside the file it is meant for.
-class HttpFileRead : public QObject
-{
+class HttpFileRead : public QObject {
     Q_OBJECT
 public:
     HttpFileRead(std::string name, QObject* parent);

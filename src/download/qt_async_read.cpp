@@ -5,11 +5,9 @@
 #include <QUrl>
 #include <algorithm>
 
-namespace drevolk
-{
+namespace drevolk {
 
-namespace
-{
+namespace {
 
 constexpr int AddressRejected = 1;
 

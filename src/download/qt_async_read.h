@@ -5,8 +5,7 @@
 #include <QNetworkAccessManager>
 #include <vector>
 
-namespace drevolk
-{
+namespace drevolk {
 
 class HttpFileRead;
 
@@ -18,8 +17,7 @@ class HttpFileRead;
 // body, 5 as more arrive, 6 when all have arrived. Completion 6, or 0 on any failure: an error
 // status, a broken connection, a body shorter than its announced length, or bytes that could not be
 // written.
-class QtAsyncRead : public AsyncReadFacility
-{
+class QtAsyncRead : public AsyncReadFacility {
     Q_OBJECT
 public:
     explicit QtAsyncRead(QObject* parent = nullptr);

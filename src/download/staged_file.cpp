@@ -7,11 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace drevolk
-{
+namespace drevolk {
 
-namespace
-{
+namespace {
 
 constexpr std::string_view HiddenPrefix = ".drevolk-";
 
@@ -113,7 +111,8 @@ bool StagedFile::commit(const std::string& path)
     if (!hiddenPath_.empty()) {
         if (::rename(hiddenPath_.c_str(), path.c_str()) != 0)
             error = lastError();
-    } else {
+    }
+    else {
         error = linkUnnamedAs(path);
         if (error == std::errc::file_exists)
             error = replaceWithLink(path);

@@ -7,15 +7,13 @@
 #include <string>
 #include <system_error>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // Bytes being received for a file, staged in that file's folder. The staging file has no name where
 // the file system allows it, so a killed program leaves nothing behind; elsewhere it is a hidden
 // file that every ending but a kill removes. `commit` puts the bytes in place under their name at
 // once.
-class StagedFile : public ReceivedContent
-{
+class StagedFile : public ReceivedContent {
 public:
     // A staging file in the folder of `targetPath`, unnamed where possible; nullptr with `error`
     // set when none can be made there.

@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace drevolk::test
-{
-namespace
-{
+namespace drevolk::test {
+namespace {
 
 using Log = std::vector<std::string>;
 
@@ -80,7 +78,8 @@ TEST(DownYouTube, TwoReadsOneFailingEndWithOneAllCompleteInEitherOrder)
             h.facility.complete(h.b, 6, "ok");
             expected = failure;
             expected.insert(expected.end(), success.begin(), success.end());
-        } else {
+        }
+        else {
             h.facility.complete(h.b, 6, "ok");
             h.facility.complete(h.a, 0);
             expected = success;

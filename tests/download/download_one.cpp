@@ -8,8 +8,7 @@
 #include <QCoreApplication>
 #include <cstdio>
 
-namespace
-{
+namespace {
 
 void printLine(const std::string& line)
 {
@@ -17,8 +16,7 @@ void printLine(const std::string& line)
     std::fflush(stdout);
 }
 
-class PrintedMessageBox : public drevolk::MessageBox
-{
+class PrintedMessageBox : public drevolk::MessageBox {
 public:
     void show(const std::string& text, drevolk::MessageStyle, const std::string& title) override
     {

@@ -1,7 +1,6 @@
 #include "download/event_log.h"
 
-namespace drevolk::test
-{
+namespace drevolk::test {
 
 void recordEvents(DownYouTube& downloader, std::function<void(const std::string&)> sink)
 {

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace drevolk::test
-{
+namespace drevolk::test {
 
 // Hands each event of `downloader` to `sink` as one line: "progress CUR/MAX FILE", "error FILE",
 // "complete MAX FILE", "stage TEXT", and "all-complete(E0,E1,...)" with every element of the list.

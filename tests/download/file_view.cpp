@@ -3,8 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-namespace drevolk::test
-{
+namespace drevolk::test {
 
 QStringList entriesOf(const std::string& folder)
 {

@@ -3,8 +3,7 @@
 #include <QStringList>
 #include <string>
 
-namespace drevolk::test
-{
+namespace drevolk::test {
 
 // Every entry of `folder`, hidden ones included, sorted by name.
 QStringList entriesOf(const std::string& folder);

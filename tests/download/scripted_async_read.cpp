@@ -2,8 +2,7 @@
 
 #include <fstream>
 
-namespace drevolk::test
-{
+namespace drevolk::test {
 
 bool BytesContent::commit(const std::string& path)
 {

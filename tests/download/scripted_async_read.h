@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace drevolk::test
-{
+namespace drevolk::test {
 
 // Received bytes held in memory, committed with an ordinary write.
-class BytesContent : public ReceivedContent
-{
+class BytesContent : public ReceivedContent {
 public:
     explicit BytesContent(std::string bytes) : bytes_(std::move(bytes)) {}
     bool commit(const std::string& path) override;
@@ -23,8 +21,7 @@ private:
 
 // A read facility that reports exactly what the test tells it to, and notes every call it gets in
 // `calls` ("read URL NAME", "cancel NAME"), a log the test may share with its other records.
-class ScriptedAsyncRead : public AsyncReadFacility
-{
+class ScriptedAsyncRead : public AsyncReadFacility {
 public:
     explicit ScriptedAsyncRead(std::vector<std::string>& calls) : calls_(calls) {}
 

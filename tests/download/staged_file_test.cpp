@@ -6,10 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace drevolk::test
-{
-namespace
-{
+namespace drevolk::test {
+namespace {
 
 using Create = std::function<std::unique_ptr<StagedFile>(const std::string&, std::error_code&)>;
 
