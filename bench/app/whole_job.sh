@@ -2,10 +2,11 @@
 # The whole job, paste to MP3, against the stand-in site on port 80 of a private network: Drevolk's
 # window logic with every real component (whole_job_bench) against `curl` for the page and the file
 # plus `ffmpeg` for the same conversion, side by side in one run, alternating, after one warm-up each.
-# Prints the medians and their ratio (bar 1.15), and the longest stall of Drevolk's event loop over
-# every job (bar 50 ms): by the wall clock, and less the time the loop was runnable but waiting for a
-# processor (the machine's other programs' doing), which is what the bar judges. Exits non-zero when
-# a bar is missed. Builds nothing.
+# Prints the medians and their ratio (bar 1.15), and the event loop's longest stall over every job:
+# the longest gap of a 5 ms probe timer, and the longest time the loop spent handling one event less
+# the time it was runnable but waiting for a processor (the machine's other programs' doing). The bar
+# (50 ms) judges the latter: time the loop waited on the program's own code. Exits non-zero when a
+# bar is missed. Builds nothing.
 #
 #   bench/app/whole_job.sh BUILD_DIR [RUNS] [SECONDS]
 #     BUILD_DIR  a Release build whose bin/ holds whole_job_bench, standin-site and avf.dll
@@ -96,35 +97,35 @@ reference_mp3=$(audio_format "$ARTIFACTS/reference/out.mp3")
     fail "the MP3s differ: Drevolk $drevolk_mp3, reference $reference_mp3"
 echo "both make: $drevolk_mp3 (codec, sample rate, channels, bit rate)"
 
-drevolk=() drevolk_page=() drevolk_file=() drevolk_convert=() drevolk_seen=() stalls=() own_stalls=()
+drevolk=() drevolk_page=() drevolk_file=() drevolk_convert=() drevolk_seen=() stalls=() handlings=()
 reference=() reference_page=() reference_file=() reference_convert=()
 drevolk_cpu=() reference_cpu=() round_ratios=()
-longest_stall=0 longest_stall_line="" longest_own_stall=0 longest_own_stall_line=""
+longest_stall=0 longest_stall_line="" longest_handling=0 longest_handling_line=""
 greater() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a > b)}'; }
 run_drevolk() {
     drevolk_job
-    local total page download converter_end stall own_stall
+    local total page download converter_end stall handling
     total=$(field drevolk_ms "$drevolk_line")
     page=$(field page_ms "$drevolk_line")
     download=$(field download_ms "$drevolk_line")
     converter_end=$(field converter_end_ms "$drevolk_line")
     stall=$(field stall_ms "$drevolk_line")
-    own_stall=$(field own_stall_ms "$drevolk_line")
+    handling=$(field handler_ms "$drevolk_line")
     drevolk+=("$total")
     drevolk_page+=("$page")
     drevolk_file+=("$(awk -v a="$download" -v b="$page" 'BEGIN {printf "%.1f", a - b}')")
     drevolk_convert+=("$(awk -v a="$converter_end" -v b="$download" 'BEGIN {printf "%.1f", a - b}')")
     drevolk_seen+=("$(awk -v a="$total" -v b="$converter_end" 'BEGIN {printf "%.1f", a - b}')")
     stalls+=("$stall")
-    own_stalls+=("$own_stall")
+    handlings+=("$handling")
     drevolk_cpu+=($(($(field cpu_ms "$drevolk_line") + $(field converter_cpu_ms "$drevolk_line"))))
     if greater "$stall" "$longest_stall"; then
         longest_stall=$stall
         longest_stall_line=$drevolk_line
     fi
-    if greater "$own_stall" "$longest_own_stall"; then
-        longest_own_stall=$own_stall
-        longest_own_stall_line=$drevolk_line
+    if greater "$handling" "$longest_handling"; then
+        longest_handling=$handling
+        longest_handling_line=$drevolk_line
     fi
     echo "  drevolk   $drevolk_line"
 }
@@ -158,7 +159,7 @@ drevolk_median=$(med "${drevolk[@]}")
 reference_median=$(med "${reference[@]}")
 ratio=$(awk -v a="$drevolk_median" -v b="$reference_median" 'BEGIN {printf "%.3f", a / b}')
 verdict() { awk -v v="$1" -v bar="$2" 'BEGIN {print (v <= bar) ? "within the bar" : "OVER the bar"}'; }
-stall_ok=$(verdict "$longest_own_stall" "$STALL_BAR_MS")
+stall_ok=$(verdict "$longest_handling" "$STALL_BAR_MS")
 
 echo
 # Drevolk's phases end after the window's handlers: the page's with the download started, the file's
@@ -175,11 +176,12 @@ echo "whole job, paste to MP3: Drevolk median ${drevolk_median} ms, curl + ffmpe
 ratio_ok=$(verdict "$ratio" "$RATIO_BAR")
 echo "ratio: $ratio (bar $RATIO_BAR: $ratio_ok); median of the rounds' own ratios" \
     "$(med "${round_ratios[@]}")"
-echo "longest event-loop stall by the wall clock: ${longest_stall} ms over $RUNS jobs" \
-    "(median of the jobs' longest $(med "${stalls[@]}") ms; of it on a processor" \
-    "$(field stall_cpu_ms "$longest_stall_line") ms, waiting for one" \
-    "$(field stall_wait_ms "$longest_stall_line") ms, at $(field stall_at_ms "$longest_stall_line") ms)"
-echo "longest event-loop stall of its own (less the wait for a processor): ${longest_own_stall} ms" \
-    "(median of the jobs' longest $(med "${own_stalls[@]}") ms; at" \
-    "$(field own_stall_at_ms "$longest_own_stall_line") ms) (bar ${STALL_BAR_MS} ms: $stall_ok)"
+echo "longest gap of the event loop's 5 ms probe: ${longest_stall} ms over $RUNS jobs (median of" \
+    "the jobs' longest $(med "${stalls[@]}") ms); in it $(field stall_cpu_ms "$longest_stall_line") ms" \
+    "on a processor, $(field stall_wait_ms "$longest_stall_line") ms waiting for one, at" \
+    "$(field stall_at_ms "$longest_stall_line") ms"
+echo "longest stall on Drevolk's code (one event's handling, less its wait for a processor):" \
+    "${longest_handling} ms over $RUNS jobs (median of the jobs' longest $(med "${handlings[@]}") ms);" \
+    "$(field handler_cpu_ms "$longest_handling_line") ms on a processor, at" \
+    "$(field handler_at_ms "$longest_handling_line") ms (bar ${STALL_BAR_MS} ms: $stall_ok)"
 [ "$ratio_ok" = "within the bar" ] && [ "$stall_ok" = "within the bar" ]

@@ -3,10 +3,12 @@
 // removed). APP_FOLDER holds avf.dll; its "Downloaded Files" receives the job. Prints one line of
 // figures in milliseconds, counted from the click:
 //   drevolk_ms=  page_ms= (page received)  download_ms= (file complete, converter started)
-//   stall_ms= (longest stall of the event loop beyond its probe's interval)  stall_at_ms= (when it
-//   ended)  stall_cpu_ms= stall_wait_ms= (of it, on a processor; runnable but waiting for one)
-//   own_stall_ms= (longest stall less its wait for a processor: the loop's own)  own_stall_at_ms=
 //   converter_end_ms= (the converter's process ended)  polls= (converter polls)
+//   stall_ms= (longest gap of the event loop beyond its probe's interval)  stall_at_ms= (when it
+//   ended)  stall_cpu_ms= stall_wait_ms= (of it, on a processor; runnable but waiting for one)
+//   handler_ms= (longest handling of one event, less its wait for a processor: the loop busy with
+//   the program's own work)  handler_at_ms=  handler_cpu_ms=  handler_wait_ms=
+//   handler_event= (its receiver's class and event type)
 //   cpu_ms= (this program's processor time)  converter_cpu_ms= (the converter's processor time)
 // Exits non-zero when the job does not end with one MP3 and no FLV.
 #include "app/controls/headless_controls.h"
@@ -21,8 +23,8 @@
 #include "event_loop_stall_probe.h"
 #include "fetch/qt_tcp_socket.h"
 #include "fetch/wexws_http.h"
+#include "timed_application.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
@@ -71,7 +73,7 @@ double cpuMs(int who)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    bench::TimedApplication app(argc, argv);
     if (argc != 3) {
         std::fputs("usage: whole_job_bench APP_FOLDER ADDRESS\n", stderr);
         return 2;
@@ -119,6 +121,7 @@ int main(int argc, char** argv)
     const auto finish = [&] {
         jobMs = msSince(clock);
         probe.stop();
+        app.stopTiming();
         ended = true;
         QCoreApplication::quit();
     };
@@ -130,8 +133,10 @@ int main(int argc, char** argv)
 
     txturl.setText(address);
     QTimer::singleShot(0, &app, [&] {
-        probe.start();
+        const qint64 origin = bench::ThreadTimes::now().wallNs;
         clock.start();
+        probe.start(origin);
+        app.startTiming(origin);
         form.command1_Click();
     });
     const int loopResult = QCoreApplication::exec();
@@ -144,12 +149,14 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto& stall = probe.longest();
-    const auto& own = probe.longestOwn();
-    std::printf("drevolk_ms=%.1f page_ms=%.1f download_ms=%.1f stall_ms=%.1f stall_at_ms=%.1f "
-                "stall_cpu_ms=%.1f stall_wait_ms=%.1f own_stall_ms=%.1f own_stall_at_ms=%.1f "
-                "converter_end_ms=%.1f polls=%d cpu_ms=%.0f converter_cpu_ms=%.0f\n",
-                jobMs, pageMs, downloadMs, stall.wallMs, stall.endedAtMs, stall.onProcessorMs,
-                stall.waitingForProcessorMs, own.ownMs(), own.endedAtMs, converterExit.endedAtMs(),
-                polls, cpuMs(RUSAGE_SELF), cpuMs(RUSAGE_CHILDREN));
+    const auto& handling = app.longestHandling();
+    std::printf("drevolk_ms=%.1f page_ms=%.1f download_ms=%.1f converter_end_ms=%.1f polls=%d "
+                "stall_ms=%.1f stall_at_ms=%.1f stall_cpu_ms=%.1f stall_wait_ms=%.1f "
+                "handler_ms=%.1f handler_at_ms=%.1f handler_cpu_ms=%.1f handler_wait_ms=%.1f "
+                "handler_event=%s cpu_ms=%.0f converter_cpu_ms=%.0f\n",
+                jobMs, pageMs, downloadMs, converterExit.endedAtMs(), polls, stall.wallMs,
+                stall.endedAtMs, stall.onProcessorMs, stall.waitingForProcessorMs, handling.ownMs(),
+                handling.endedAtMs, handling.onProcessorMs, handling.waitingForProcessorMs,
+                app.longestHandlingEvent().c_str(), cpuMs(RUSAGE_SELF), cpuMs(RUSAGE_CHILDREN));
     return 0;
 }
