@@ -64,6 +64,11 @@ struct AddressCase {
     Events events;
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out)
+{
+    *out << '"' << c.address << '"';
+}
+
 class GeturlAddress : public WexwsHTTPScripted,
                       public ::testing::WithParamInterface<AddressCase> {};
 
