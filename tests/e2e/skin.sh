@@ -5,6 +5,7 @@
 BIN_DIR=$1
 ARTIFACTS=$2
 mkdir -p "$ARTIFACTS"
+resources=$(realpath "$(dirname "$0")/../../resources")
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/netns.sh"
 
@@ -55,6 +56,13 @@ xdotool mousemove 5 5
 sleep 0.5
 shot window-at-rest
 close_lit window-at-rest && fail "the close image is lit with the mouse away"
+
+echo "-- the window names the desktop entry that gives its icon, and carries the icon itself"
+properties=$(xprop -id "$main_window" WM_CLASS _NET_WM_ICON)
+entry=$(basename "$resources"/*.desktop .desktop)
+grep -qF "WM_CLASS(STRING) = \"$entry\", \"$entry\"" <<<"$properties" ||
+    fail "the window's class does not name the desktop entry $entry.desktop"
+grep -q 'Icon (16 x 16)' <<<"$properties" || fail "the window has no icon"
 
 echo "-- the close image lights under the mouse and goes out at the next tick"
 lit=no
