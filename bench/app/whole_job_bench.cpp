@@ -25,6 +25,7 @@
 #include "fetch/wexws_http.h"
 #include "timed_application.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
@@ -40,16 +41,23 @@ using namespace drevolk;
 constexpr int ProbeIntervalMs = 5;
 constexpr int JobTimeoutMs = 600000;
 
-// The job's box is answered at once, as by a user who is waiting for it.
+// Every box is answered at once, as by a user who is waiting for it; an "Error" box ends the bench.
 class AnsweredMessageBox : public MessageBox {
 public:
-    void show(const std::string&, MessageStyle, const std::string&) override {}
+    void show(const std::string& text, MessageStyle, const std::string& title) override
+    {
+        if (title != "Error")
+            return;
+        std::fprintf(stderr, "whole_job_bench: \"%s\"\n", text.c_str());
+        QCoreApplication::exit(1);
+    }
 };
 
 int countFiles(const fs::path& folder, const std::string& extension)
 {
     int count = 0;
-    for (const auto& entry : fs::directory_iterator(folder))
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing))
         count += entry.path().extension() == extension ? 1 : 0;
     return count;
 }
