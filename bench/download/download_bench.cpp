@@ -1,9 +1,12 @@
 // Side by side, in one run: a file generated on the fly by the stand-in site (1 GiB unless told
 // otherwise) downloaded over loopback by DownYouTube on its real read facility and by curl, in
-// alternating order. Bars: our throughput at least 0.9x curl's, our peak resident memory at most
-// 80 MiB. Both clients run as child processes measured the same way (wall time, CPU, peak RSS).
+// alternating order after one uncounted run a side. Bars: our throughput at least 0.9x curl's, our
+// peak resident memory at most 80 MiB. Both clients run as child processes measured the same way
+// (wall time, CPU, peak RSS).
 //
 // Usage: download_bench [--size BYTES] [--rounds N] [--folder DIR]
+// The machine's load average is printed with the figures: on a busy machine the processor time of
+// each client says more than its wall time.
 // Build with optimisation; standin-site and download_bench_client must sit beside it. Exits 0 when
 // both bars are met, 1 when one is missed, 2 when the bench could not run.
 #include "fixtures/body_source.h"
@@ -180,6 +183,18 @@ void print(const char* who, int round, const Run& run, std::int64_t size)
     std::fflush(stdout);
 }
 
+std::string loadAverage()
+{
+    FILE* file = std::fopen("/proc/loadavg", "r");
+    if (!file)
+        return "unknown";
+    char text[128] = {};
+    const bool read = std::fgets(text, sizeof text, file) != nullptr;
+    std::fclose(file);
+    std::string load = read ? text : "unknown";
+    return load.substr(0, load.find('\n'));
+}
+
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -200,11 +215,17 @@ int main(int argc, char** argv)
                                            "-o",   theirs, site.address()};
     const std::vector<std::string> downYouTube = {bin + "/download_bench_client", site.address(),
                                                   ours};
-    std::printf("%.0f MiB from %s into %s, %d rounds\n", static_cast<double>(options.size) / MiB,
-                site.address().c_str(), options.folder.c_str(), options.rounds);
+    std::printf("%.0f MiB from %s into %s, %d rounds; load average %s\n",
+                static_cast<double>(options.size) / MiB, site.address().c_str(),
+                options.folder.c_str(), options.rounds, loadAverage().c_str());
 
     std::vector<double> curlSeconds, ourSeconds;
     double ourPeak = 0;
+    // One uncounted run a side first: the first transfer after a pause is slow for either client.
+    measure(curl);
+    check(theirs, options.size);
+    measure(downYouTube);
+    check(ours, options.size);
     for (int round = 1; round <= options.rounds; ++round) {
         // Alternate who goes first, so neither always meets a warmer cache or a quieter machine.
         for (int turn = 0; turn < 2; ++turn) {
