@@ -263,6 +263,12 @@ TEST_F(SkinnedWindowOnScreen, MinimisesWhenTheWindowItselfLosesTheDesktopFocus)
     EXPECT_TRUE(window.isMinimized()) << "the window itself held the focus";
 }
 
+TEST_F(SkinnedWindowOnScreen, TheMinimiseImageMinimisesTheWindow)
+{
+    leftClick(window.Image2());
+    EXPECT_TRUE(window.isMinimized());
+}
+
 TEST_F(SkinnedWindowOnScreen, EnterInTheAddressBoxClicksDownloadWhileItIsEnabled)
 {
     window.txturl().setText(std::string("not an address"));
