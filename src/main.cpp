@@ -8,7 +8,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
-    const std::string appFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    const std::string appFolder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     drevolk::MainWindow window(appFolder);
     window.form().Form_Load();
     return app.exec();

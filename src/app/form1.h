@@ -6,7 +6,6 @@
 #include "common/timer.h"
 
 #include <QObject>
-
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,7 +38,8 @@ struct Form1Controls {
     DesktopOpener& desktop;
 };
 
-// The components the window owns; made by whoever makes the window, so tests can give scripted ones.
+// The components the window owns; made by whoever makes the window, so tests can give scripted
+// ones.
 struct Form1Components {
     WexwsHTTP& Wsc;
     DownYouTube& downYouTube;
@@ -63,8 +63,8 @@ struct Form1State {
 class Form1 : public QObject {
     Q_OBJECT
 public:
-    Form1(const Form1Controls& controls, const Form1Components& components,
-          std::string appFolder, QObject* parent = nullptr);
+    Form1(const Form1Controls& controls, const Form1Components& components, std::string appFolder,
+          QObject* parent = nullptr);
     ~Form1() override;
 
     const Form1State& state() const { return state_; }

@@ -17,8 +17,8 @@ void Form1::Wsc_RequestComplete()
     state_.VideoTitle = ExtractTitle(Wsc_.filedata);
     controls_.lblTitle.setForeColor(176, 237, 255);
     controls_.lblTitle.setCaption(state_.VideoTitle);
-    state_.VideoFileUrl = "http://" + std::string(VideoSiteHost) + "/get_video.php?video_id=" +
-                          ExtractVideoParams(Wsc_.filedata);
+    state_.VideoFileUrl = "http://" + std::string(VideoSiteHost) +
+                          "/get_video.php?video_id=" + ExtractVideoParams(Wsc_.filedata);
     // Input pending now (another click, say) is handled before this job is queued.
     controls_.eventPump.processEvents();
     state_.JobTitle = controls_.lblTitle.Caption();

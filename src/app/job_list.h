@@ -25,7 +25,8 @@ public:
     JobRow& Item(int index) { return rows_.at(static_cast<std::size_t>(index - 1)); }
     const JobRow& Item(int index) const { return rows_.at(static_cast<std::size_t>(index - 1)); }
     void Remove(int index);
-    // Nothing ever selects a row, so the list reports its first row as selected; 0 when it is empty.
+    // Nothing ever selects a row, so the list reports its first row as selected; 0 when it is
+    // empty.
     int SelectedIndex() const { return rows_.empty() ? 0 : 1; }
     // 1-based index of the row whose file is `saveFile`, or 0.
     int IndexOfSaveFile(const std::string& saveFile) const;

@@ -1,7 +1,6 @@
 #include "app/progress_text.h"
 
 #include <QLocale>
-
 #include <cmath>
 
 namespace drevolk {
@@ -39,8 +38,7 @@ std::optional<std::string> barProgressText(std::int64_t CurBytes, std::int64_t M
 {
     if (MaxBytes == 0)
         return std::nullopt;
-    const double percent =
-        static_cast<double>(CurBytes) / static_cast<double>(MaxBytes) * 100.0;
+    const double percent = static_cast<double>(CurBytes) / static_cast<double>(MaxBytes) * 100.0;
     return std::to_string(static_cast<long long>(std::nearbyint(percent))) + " %";
 }
 

@@ -4,7 +4,8 @@
 
 namespace drevolk {
 
-// The video site's host in its "www." form: checked in addresses, named in requests and file addresses.
+// The video site's host in its "www." form: checked in addresses, named in requests and file
+// addresses.
 inline constexpr std::string_view VideoSiteHost = "www.youtube.com";
 // The product's home page, opened from the skin.
 inline constexpr std::string_view HomePageAddress = "http://www.drevolk.org/";

@@ -1,7 +1,6 @@
 #include "common/text.h"
 
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <cctype>
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,8 +15,7 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 // 1-based position of the first `needle` at or after 1-based `start`, or 0 when there is none.
 std::size_t instr(std::string_view haystack, std::string_view needle, std::size_t start = 1);
 // The same, with ASCII letters compared without regard to case.
-std::size_t instrNoCase(std::string_view haystack, std::string_view needle,
-                        std::size_t start = 1);
+std::size_t instrNoCase(std::string_view haystack, std::string_view needle, std::size_t start = 1);
 
 // Shows bytes as UTF-8 when they are valid UTF-8, else one Latin-1 character per byte.
 QString toDisplayText(std::string_view bytes);

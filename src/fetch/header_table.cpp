@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-namespace drevolk
-{
+namespace drevolk {
 
 bool HeaderTable::Add(std::string key, std::string value)
 {

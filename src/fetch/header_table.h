@@ -5,13 +5,11 @@
 #include <utility>
 #include <vector>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // The response's header lines as key and value, in the order they came. Keys compare exactly;
 // the first value stored under a key stays.
-class HeaderTable
-{
+class HeaderTable {
 public:
     using Entry = std::pair<std::string, std::string>;
 

@@ -5,14 +5,12 @@
 #include <string>
 #include <string_view>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // The TCP client the page fetcher runs on. Operations keep the control's names (Close, Connect,
 // SendData, GetData); the events are the signals Connected, DataArrival, Closed and Error, named
 // apart from the operations they would otherwise clash with.
-class TcpSocket : public QObject
-{
+class TcpSocket : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;

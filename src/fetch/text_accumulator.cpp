@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace drevolk
-{
+namespace drevolk {
 
 TextAccumulator::TextAccumulator(std::int32_t limit)
 {

@@ -6,14 +6,12 @@
 #include <string>
 #include <string_view>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // Collects a response body that arrives in many pieces into one text in linear time. The capacity
 // grows to twice the length needed, and only when the needed length exceeds it. Bounded: a piece
 // that would take the text past the limit is refused, so a hostile server cannot exhaust memory.
-class TextAccumulator
-{
+class TextAccumulator {
 public:
     static constexpr std::int32_t DefaultLimit = 64 * 1024 * 1024;
     // The doubled capacity must fit a 32-bit count.

@@ -8,11 +8,9 @@
 #include <charconv>
 #include <optional>
 
-namespace drevolk
-{
+namespace drevolk {
 
-namespace
-{
+namespace {
 
 constexpr std::string_view CRLF = "\r\n";
 

@@ -8,14 +8,12 @@
 #include <string>
 #include <variant>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // Fetches one page at a time with a fixed HTTP/1.0 GET over a TcpSocket. The body is collected in
 // the process's text accumulator and handed over in `filedata` when the server closes the
 // connection; a length line is reported, never trusted to end the fetch.
-class WexwsHTTP : public QObject
-{
+class WexwsHTTP : public QObject {
     Q_OBJECT
 public:
     // The empty value, the number 0 from the moment of connection, or the text of the length line.

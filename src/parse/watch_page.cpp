@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace drevolk
-{
+namespace drevolk {
 
-namespace
-{
+namespace {
 
 constexpr std::size_t TitleLimit = 50;
 constexpr std::string_view RemovedSequences[] = {"YouTube - ", "&amp;", "&quot;"};

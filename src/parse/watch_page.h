@@ -3,8 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace drevolk
-{
+namespace drevolk {
 
 // The video's title from a watch page's text: the text between "<title>" and "</title>", without
 // the site's prefix, two character references and every character a file name may not hold, cut

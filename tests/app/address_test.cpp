@@ -41,7 +41,8 @@ TEST_F(AddressEntry, TidiesChecksAndFetchesTheAddress)
             EXPECT_EQ(Wsc.URL, c.tidied);
             EXPECT_EQ(SB1.SimpleText(), "Downloading");
             EXPECT_TRUE(messageBox.shown.empty());
-        } else {
+        }
+        else {
             EXPECT_EQ(Wsc.URL, "");
             EXPECT_EQ(SB1.SimpleText(), "Ready");
             ASSERT_EQ(messageBox.shown.size(), 1u);

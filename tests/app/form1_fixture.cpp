@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-
 #include <filesystem>
 #include <fstream>
 
@@ -35,8 +34,8 @@ void Form1Test::installConverter(int status, const std::string& extra)
 
 void Form1Test::pageArrives(const std::string& title, const std::string& params)
 {
-    Wsc.filedata = "<html><title>YouTube - " + title + "</title>&video_id=" + params +
-                   "&title=x</html>";
+    Wsc.filedata =
+        "<html><title>YouTube - " + title + "</title>&video_id=" + params + "&title=x</html>";
     emit Wsc.RequestComplete();
 }
 

@@ -12,24 +12,21 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace drevolk::test {
 
 // A started window with headless controls. The page fetcher and the download manager are real, over
 // a socket and a read facility that only record; the tests raise their events themselves. The
-// conversion engine is real and runs the script `avf.dll` that a test puts in the application folder.
+// conversion engine is real and runs the script `avf.dll` that a test puts in the application
+// folder.
 class Form1Test : public ::testing::Test {
 protected:
     Form1Test();
     void SetUp() override;
 
     std::string downloadFolder() const { return appFolder.file("Downloaded Files"); }
-    std::string downloaded(const std::string& name) const
-    {
-        return downloadFolder() + "/" + name;
-    }
+    std::string downloaded(const std::string& name) const { return downloadFolder() + "/" + name; }
     // A converter that writes its last argument and exits with `status`.
     void installConverter(int status = 0, const std::string& extra = {});
     // The page arrives: Wsc holds it and raises RequestComplete.

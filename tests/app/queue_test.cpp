@@ -49,7 +49,8 @@ TEST_F(DownloadQueue, ACompletedDownloadIsAnnouncedAndConverted)
     EXPECT_TRUE(Timer1.isEnabled());
     EXPECT_EQ(pb1.value, 0);
     EXPECT_EQ(pb1.text, "38 %");
-    EXPECT_NE(form.AVC1()->commandLine().find("-i \"" + file + "\" -y -f mp3 -acodec mp3 -ab 160 "
+    EXPECT_NE(form.AVC1()->commandLine().find("-i \"" + file +
+                                              "\" -y -f mp3 -acodec mp3 -ab 160 "
                                               "-ar 44100 -ac 2 \"" +
                                               downloaded("Song.mp3") + "\""),
               std::string::npos)

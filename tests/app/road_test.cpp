@@ -14,10 +14,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 // The whole road with every real component, against the stand-in site on port 80 of a private
 // network in which the video site's name means this machine (run through in_netns.sh).
@@ -79,8 +77,8 @@ TEST(WholeRoad, AWatchPageBecomesAnMp3)
     txturl.setText("http://www.youtube.com/watch?v=road1");
     form.command1_Click();
     QSignalSpy completes(form.AVC1(), &AVC::Complete);
-    ASSERT_TRUE(completes.wait(60000)) << "the job never reached its end; status: "
-                                       << SB1.SimpleText();
+    ASSERT_TRUE(completes.wait(60000))
+        << "the job never reached its end; status: " << SB1.SimpleText();
 
     const std::string folder = appFolder.file("Downloaded Files");
     EXPECT_TRUE(fs::exists(folder + "/Open Road.mp3"));

@@ -2,7 +2,6 @@
 
 #include <QElapsedTimer>
 #include <QThread>
-
 #include <filesystem>
 
 namespace drevolk::test {

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QScreen>
-
 #include <gtest/gtest.h>
 
 namespace drevolk::test {
@@ -27,7 +26,7 @@ TEST(Window, StartsWithEveryControlInItsPlace)
         QRect rect;
     };
     const Place places[] = {
-        {window.txturl(), {8, 56, 265, 19}},     {window.pb1(), {24, 86, 353, 16}},
+        {window.txturl(), {8, 56, 265, 19}},      {window.pb1(), {24, 86, 353, 16}},
         {window.command1(), {201, 106, 199, 48}}, {window.cmdCancel(), {157, 151, 207, 48}},
         {window.Command5(), {120, 192, 205, 54}}, {window.Image2(), {320, 24, 34, 35}},
         {window.Image1(), {360, 24, 34, 35}},     {window.Image3(), {224, 248, 177, 33}},

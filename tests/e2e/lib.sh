@@ -64,6 +64,7 @@ main_window_found() {
     [ -n "$main_window" ]
 }
 window_count() { windows_named "$1" | grep -c . || true; }
+no_window_named() { [ "$(window_count "$1")" -eq 0 ]; }
 
 # click_at X Y: a left click at window coordinates of the main window.
 click_at() {

@@ -20,7 +20,7 @@ echo "-- an invalid address raises the Error box"
 type_address "http://example.com/watch?v=nothing"
 click_at 300 130
 close_box Error || fail "no Error box for an invalid address"
-wait_until 10 [ "$(window_count Error)" -eq 0 ] || fail "the Error box stayed open"
+wait_until 10 no_window_named Error || fail "the Error box stayed open"
 
 echo "-- a watch page becomes an MP3"
 type_address "http://www.youtube.com/watch?v=song1"

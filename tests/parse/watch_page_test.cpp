@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace drevolk::test
-{
-namespace
-{
+namespace drevolk::test {
+namespace {
 
 struct Case {
     const char* what;
@@ -19,9 +17,7 @@ void PrintTo(const Case& c, std::ostream* out)
     *out << c.what;
 }
 
-class ExtractTitleTest : public ::testing::TestWithParam<Case>
-{
-};
+class ExtractTitleTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExtractTitleTest, CutsCleansAndShortens)
 {
@@ -57,9 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"end marker before position 7 only", "</title>Clip", ""},
         Case{"the first end after the start", "<title>A</title><title>B</title>", "A"}));
 
-class ExtractVideoParamsTest : public ::testing::TestWithParam<Case>
-{
-};
+class ExtractVideoParamsTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExtractVideoParamsTest, CutsTheRawText)
 {

@@ -1,7 +1,6 @@
 #include "support/temp_folder.h"
 
 #include <QCoreApplication>
-
 #include <cstdlib>
 
 namespace drevolk::test {

@@ -14,7 +14,6 @@
 
 #include <QPoint>
 #include <QWidget>
-
 #include <memory>
 #include <string>
 

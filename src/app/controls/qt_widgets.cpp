@@ -3,7 +3,6 @@
 #include "common/text.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace drevolk {
@@ -57,8 +56,8 @@ void QtProgressBar::paintEvent(QPaintEvent*)
 
     double share = max_ > 0 ? static_cast<double>(value_) / static_cast<double>(max_) : 0.0;
     share = std::clamp(share, 0.0, 1.0);
-    const QRect bar(whole.left(), whole.top(),
-                    static_cast<int>(share * whole.width() + 0.5), whole.height());
+    const QRect bar(whole.left(), whole.top(), static_cast<int>(share * whole.width() + 0.5),
+                    whole.height());
     painter.fillRect(bar, Qt::white);
 
     // The text reads light over the dark trough and dark over the white bar.

@@ -2,9 +2,8 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
-
-#include <memory>
 
 namespace drevolk {
 
@@ -45,12 +44,23 @@ void paintSkin(QPainter& painter, const QString& resource, const QRectF& target)
 {
     if (resource.isEmpty())
         return;
-    // Parsed once per picture: swapping pictures on every hover must stay cheap.
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    auto& renderer = renderers[resource];
-    if (!renderer)
-        renderer = std::make_shared<QSvgRenderer>(resource);
-    renderer->render(&painter, target);
+    // Each picture is drawn from its SVG once per size and screen scale, then copied: a pressed
+    // button repaints the whole window.
+    const qreal scale = painter.device()->devicePixelRatioF();
+    const QSize pixels = (target.size() * scale).toSize();
+    const QString key =
+        QStringLiteral("%1@%2x%3").arg(resource).arg(pixels.width()).arg(pixels.height());
+    static QHash<QString, QPixmap> drawn;
+    QPixmap& pixmap = drawn[key];
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(pixels);
+        pixmap.fill(Qt::transparent);
+        QPainter onPixmap(&pixmap);
+        onPixmap.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(resource).render(&onPixmap);
+        pixmap.setDevicePixelRatio(scale);
+    }
+    painter.drawPixmap(target.topLeft(), pixmap);
 }
 
 } // namespace drevolk
