@@ -15,13 +15,11 @@
 #include "app/controls/qt_services.h"
 #include "app/controls/qt_timer.h"
 #include "app/form1.h"
+#include "app/real_components.h"
 #include "convert/avc.h"
-#include "convert/posix_process_launcher.h"
 #include "converter_exit_watch.h"
 #include "download/down_youtube.h"
-#include "download/qt_async_read.h"
 #include "event_loop_stall_probe.h"
-#include "fetch/qt_tcp_socket.h"
 #include "fetch/wexws_http.h"
 #include "timed_application.h"
 
@@ -89,24 +87,14 @@ int main(int argc, char** argv)
     const std::string appFolder = argv[1];
     const std::string address = argv[2];
 
-    HeadlessFormWindow window;
-    HeadlessTextBox txturl;
-    HeadlessImage command1, cmdCancel, Command5, Image1, Image2;
-    HeadlessProgressBar pb1;
-    HeadlessStatusBar SB1;
-    HeadlessLabel lblTitle, SB2;
+    HeadlessControlSet controls;
     QtTimer time1, Timer1;
     AnsweredMessageBox messageBox;
     QtEventPump eventPump;
-    HeadlessDesktopOpener desktop;
-    QtTcpSocket socket;
-    WexwsHTTP Wsc(socket);
-    QtAsyncRead facility;
-    DownYouTube downYouTube(facility, messageBox);
-    PosixProcessLauncher launcher;
-    Form1 form({window, txturl, command1, cmdCancel, Command5, Image1, Image2, pb1, SB1, lblTitle,
-                SB2, time1, Timer1, messageBox, eventPump, desktop},
-               {Wsc, downYouTube, launcher}, appFolder);
+    RealComponents components(messageBox);
+    WexwsHTTP& Wsc = components.Wsc;
+    DownYouTube& downYouTube = components.downYouTube;
+    Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(), appFolder);
     form.Form_Load();
 
     QElapsedTimer clock;
@@ -139,7 +127,7 @@ int main(int argc, char** argv)
     QObject::connect(&Wsc, &WexwsHTTP::httpError, &app, finish);
     QTimer::singleShot(JobTimeoutMs, &app, [] { QCoreApplication::exit(1); });
 
-    txturl.setText(address);
+    controls.txturl.setText(address);
     QTimer::singleShot(0, &app, [&] {
         const qint64 origin = bench::ThreadTimes::now().wallNs;
         clock.start();
@@ -151,9 +139,9 @@ int main(int argc, char** argv)
 
     const fs::path folder = fs::path(appFolder) / "Downloaded Files";
     const bool madeMp3 = countFiles(folder, ".mp3") == 1 && countFiles(folder, ".flv") == 0;
-    if (loopResult != 0 || !ended || !madeMp3 || SB1.SimpleText() != "Ready") {
+    if (loopResult != 0 || !ended || !madeMp3 || controls.SB1.SimpleText() != "Ready") {
         std::fprintf(stderr, "whole_job_bench: the job did not end with one MP3; status \"%s\"\n",
-                     SB1.SimpleText().c_str());
+                     controls.SB1.SimpleText().c_str());
         return 1;
     }
     const auto& stall = probe.longest();

@@ -9,9 +9,8 @@ namespace drevolk::test {
 
 Form1Test::Form1Test()
     : Wsc(socket), downYouTube(facility, messageBox),
-      form(Form1Controls{window, txturl, command1, cmdCancel, Command5, Image1, Image2, pb1, SB1,
-                         lblTitle, SB2, time1, Timer1, messageBox, eventPump, desktop},
-           Form1Components{Wsc, downYouTube, launcher}, appFolder.path())
+      form(lend(time1, Timer1, messageBox, eventPump), Form1Components{Wsc, downYouTube, launcher},
+           appFolder.path())
 {
     txturl.setText("http://");
 }

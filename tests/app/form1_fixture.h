@@ -20,7 +20,7 @@ namespace drevolk::test {
 // a socket and a read facility that only record; the tests raise their events themselves. The
 // conversion engine is real and runs the script `avf.dll` that a test puts in the application
 // folder.
-class Form1Test : public ::testing::Test {
+class Form1Test : public ::testing::Test, protected HeadlessControlSet {
 protected:
     Form1Test();
     void SetUp() override;
@@ -38,22 +38,10 @@ protected:
     void writeFile(const std::string& path, const std::string& content = "x");
 
     TempFolder appFolder;
-    HeadlessFormWindow window;
-    HeadlessTextBox txturl;
-    HeadlessImage command1;
-    HeadlessImage cmdCancel;
-    HeadlessImage Command5;
-    HeadlessImage Image1;
-    HeadlessImage Image2;
-    HeadlessProgressBar pb1;
-    HeadlessStatusBar SB1;
-    HeadlessLabel lblTitle;
-    HeadlessLabel SB2;
     ManualTimer time1;
     ManualTimer Timer1;
     RecordingMessageBox messageBox;
     HeadlessEventPump eventPump;
-    HeadlessDesktopOpener desktop;
     IdleSocket socket;
     WexwsHTTP Wsc;
     IdleReadFacility facility;

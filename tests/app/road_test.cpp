@@ -1,12 +1,8 @@
 #include "app/controls/headless_controls.h"
 #include "app/controls/qt_timer.h"
 #include "app/form1.h"
+#include "app/real_components.h"
 #include "convert/avc.h"
-#include "convert/posix_process_launcher.h"
-#include "download/down_youtube.h"
-#include "download/qt_async_read.h"
-#include "fetch/qt_tcp_socket.h"
-#include "fetch/wexws_http.h"
 #include "fixtures/standin_site.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
@@ -54,38 +50,27 @@ TEST(WholeRoad, AWatchPageBecomesAnMp3)
     TempFolder appFolder;
     fs::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
 
-    HeadlessFormWindow window;
-    HeadlessTextBox txturl;
-    HeadlessImage command1, cmdCancel, Command5, Image1, Image2;
-    HeadlessProgressBar pb1;
-    HeadlessStatusBar SB1;
-    HeadlessLabel lblTitle, SB2;
+    HeadlessControlSet controls;
     QtTimer time1, Timer1;
     RecordingMessageBox messageBox;
     HeadlessEventPump eventPump;
-    HeadlessDesktopOpener desktop;
-    QtTcpSocket socket;
-    WexwsHTTP Wsc(socket);
-    QtAsyncRead facility;
-    DownYouTube downYouTube(facility, messageBox);
-    PosixProcessLauncher launcher;
-    Form1 form({window, txturl, command1, cmdCancel, Command5, Image1, Image2, pb1, SB1, lblTitle,
-                SB2, time1, Timer1, messageBox, eventPump, desktop},
-               {Wsc, downYouTube, launcher}, appFolder.path());
+    RealComponents components(messageBox);
+    Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
+               appFolder.path());
     form.Form_Load();
 
-    txturl.setText("http://www.youtube.com/watch?v=road1");
+    controls.txturl.setText("http://www.youtube.com/watch?v=road1");
     form.command1_Click();
     QSignalSpy completes(form.AVC1(), &AVC::Complete);
     ASSERT_TRUE(completes.wait(60000))
-        << "the job never reached its end; status: " << SB1.SimpleText();
+        << "the job never reached its end; status: " << controls.SB1.SimpleText();
 
     const std::string folder = appFolder.file("Downloaded Files");
     EXPECT_TRUE(fs::exists(folder + "/Open Road.mp3"));
     EXPECT_FALSE(fs::exists(folder + "/Open Road.flv"));
-    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_EQ(controls.SB1.SimpleText(), "Ready");
     EXPECT_EQ(form.lstDownload().Count(), 0);
-    EXPECT_EQ(pb1.text, "100 %");
+    EXPECT_EQ(controls.pb1.text, "100 %");
     ASSERT_EQ(messageBox.shown.size(), 1u);
     EXPECT_EQ(messageBox.shown[0].title, "Drevolk");
 

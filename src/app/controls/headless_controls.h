@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/controls/controls.h"
+#include "app/form1.h"
 
 #include <functional>
 #include <string>
@@ -116,6 +117,29 @@ public:
     int refreshes = 0;
     int drags = 0;
     bool ended = false;
+};
+
+// Every control a window lends its logic, headless; the timers, the message box and the event pump
+// are the caller's, since tests and benchmarks want different ones.
+struct HeadlessControlSet {
+    Form1Controls lend(Timer& time1, Timer& Timer1, MessageBox& messageBox, EventPump& eventPump)
+    {
+        return {window, txturl,   command1, cmdCancel, Command5, Image1,     Image2,    pb1,
+                SB1,    lblTitle, SB2,      time1,     Timer1,   messageBox, eventPump, desktop};
+    }
+
+    HeadlessFormWindow window;
+    HeadlessTextBox txturl;
+    HeadlessImage command1;
+    HeadlessImage cmdCancel;
+    HeadlessImage Command5;
+    HeadlessImage Image1;
+    HeadlessImage Image2;
+    HeadlessProgressBar pb1;
+    HeadlessStatusBar SB1;
+    HeadlessLabel lblTitle;
+    HeadlessLabel SB2;
+    HeadlessDesktopOpener desktop;
 };
 
 } // namespace drevolk

@@ -65,7 +65,7 @@ MainWindow::MainWindow(const std::string& appFolder)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), txturl_(this), command1_(this),
       cmdCancel_(this), Command5_(this), Image1_(this), Image2_(this), Image3_(this), Image4_(this),
       Image5_(this), pb1_(this), SB1_(this), lblTitle_(this), SB2_(this), messageBox_(this),
-      Wsc_(socket_), DownYouTube_(readFacility_, messageBox_)
+      components_(messageBox_)
 {
     loadSkinArt();
     setWindowTitle(QStringLiteral("Drevolk"));
@@ -79,8 +79,7 @@ MainWindow::MainWindow(const std::string& appFolder)
     const Form1Controls controls{*this,   txturl_,     command1_,  cmdCancel_, Command5_, Image1_,
                                  Image2_, pb1_,        SB1_,       lblTitle_,  SB2_,      time1_,
                                  Timer1_, messageBox_, eventPump_, desktop_};
-    form_ = std::make_unique<Form1>(
-        controls, Form1Components{Wsc_, DownYouTube_, converterLauncher_}, appFolder);
+    form_ = std::make_unique<Form1>(controls, components_.lend(), appFolder);
     connectEvents();
     connectKeys();
 }

@@ -6,11 +6,7 @@
 #include "app/controls/qt_timer.h"
 #include "app/controls/qt_widgets.h"
 #include "app/form1.h"
-#include "convert/posix_process_launcher.h"
-#include "download/down_youtube.h"
-#include "download/qt_async_read.h"
-#include "fetch/qt_tcp_socket.h"
-#include "fetch/wexws_http.h"
+#include "app/real_components.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -81,11 +77,7 @@ private:
     QtEventPump eventPump_;
     QtDesktopOpener desktop_;
 
-    QtTcpSocket socket_;
-    WexwsHTTP Wsc_;
-    QtAsyncRead readFacility_;
-    DownYouTube DownYouTube_;
-    PosixProcessLauncher converterLauncher_;
+    RealComponents components_;
     std::unique_ptr<Form1> form_;
 
     // Where the left button went down, for moving the window by hand where the system will not.

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "app/form1.h"
+#include "convert/posix_process_launcher.h"
+#include "download/down_youtube.h"
+#include "download/qt_async_read.h"
+#include "fetch/qt_tcp_socket.h"
+#include "fetch/wexws_http.h"
+
+namespace drevolk {
+
+// The components the window drives, each on its real platform facility.
+struct RealComponents {
+    explicit RealComponents(MessageBox& messageBox)
+        : Wsc(socket), downYouTube(readFacility, messageBox)
+    {
+    }
+
+    Form1Components lend() { return {Wsc, downYouTube, converterLauncher}; }
+
+    QtTcpSocket socket;
+    WexwsHTTP Wsc;
+    QtAsyncRead readFacility;
+    DownYouTube downYouTube;
+    PosixProcessLauncher converterLauncher;
+};
+
+} // namespace drevolk
