@@ -88,6 +88,14 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::placeControls()
 {
+    // The pictures carry their words only as art; screen readers get them as names.
+    txturl_.setAccessibleName(QStringLiteral("Address"));
+    command1_.setAccessibleName(QStringLiteral("Download"));
+    cmdCancel_.setAccessibleName(QStringLiteral("Cancel"));
+    Command5_.setAccessibleName(QStringLiteral("Open download folder"));
+    Image1_.setAccessibleName(QStringLiteral("Close"));
+    Image2_.setAccessibleName(QStringLiteral("Minimise"));
+    Image3_.setAccessibleName(QStringLiteral("Home page"));
     txturl_.setGeometry(8, 56, 265, 19);
     txturl_.setFont(skinFont({QStringLiteral("Tahoma")}));
     txturl_.setText("http://");

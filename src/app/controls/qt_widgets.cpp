@@ -43,6 +43,8 @@ void QtProgressBar::setValue(std::int64_t value)
 void QtProgressBar::setText(const std::string& text)
 {
     text_ = toDisplayText(text);
+    // Drawn, not held by a child widget: screen readers learn it from the name.
+    setAccessibleName(text_);
     update();
 }
 
