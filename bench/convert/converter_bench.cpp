@@ -72,18 +72,25 @@ void writeConverter(const std::string& folder, const Workload& workload)
     ::chmod(path.c_str(), 0755);
 }
 
+// Starts the folder's converter with these file actions, which it then destroys.
+pid_t spawnConverter(const std::string& folder, posix_spawn_file_actions_t& actions)
+{
+    std::string path = folder + "/avf.dll";
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 double runIntoDevNull(const std::string& folder)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::string path = folder + "/avf.dll";
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
     const auto started = Clock::now();
-    ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnConverter(folder, actions);
     ::waitpid(pid, nullptr, 0);
     return millisecondsSince(started, endStamp(folder));
 }
@@ -98,12 +105,8 @@ double runIntoBlockingReader(const std::string& folder)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
-    std::string path = folder + "/avf.dll";
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid = 0;
     const auto started = Clock::now();
-    ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = spawnConverter(folder, actions);
     ::close(ends[1]);
     std::vector<char> buffer(1024 * 1024);
     while (::read(ends[0], buffer.data(), buffer.size()) > 0) {
