@@ -14,8 +14,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Keeps what a failed run leaves for a person to look at, and says where it is.
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${DISPLAY:-}" ] && [ -n "${ARTIFACTS:-}" ]; then
+        import -window root "$ARTIFACTS/failed.png" 2>/dev/null || true
+    fi
+    [ -n "${ARTIFACTS:-}" ] && echo "logs and screenshots of this run: $ARTIFACTS" >&2
     exit 1
 }
 
@@ -57,14 +62,48 @@ start_program() {
     wait_until 20 main_window_found || fail "no window named Drevolk appeared"
 }
 
-# Windows named exactly NAME, one id a line.
-windows_named() { xdotool search --name "^$1\$" 2>/dev/null || true; }
+# Ids of the shown windows whose title is exactly TITLE, one a line. xdotool's search ignores case
+# and sees hidden windows too (Qt keeps an unmapped one named after the program), so each
+# candidate's title is compared again, case and all.
+windows_named() {
+    local id
+    for id in $(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && echo "$id"
+    done
+    return 0
+}
+# The window a box says it belongs to, as a decimal id; empty for a window that belongs to none.
+transient_for() {
+    local line
+    line=$(xprop -id "$1" WM_TRANSIENT_FOR 2>/dev/null) || return 0
+    [[ $line =~ window\ id\ \#\ (0x[0-9a-fA-F]+) ]] && echo $((BASH_REMATCH[1]))
+    return 0
+}
+# The main window: titled "Drevolk" and nobody's box.
 main_window_found() {
-    main_window=$(windows_named Drevolk | head -n 1)
-    [ -n "$main_window" ]
+    local id
+    for id in $(windows_named Drevolk); do
+        if [ -z "$(transient_for "$id")" ]; then
+            main_window=$id
+            return 0
+        fi
+    done
+    return 1
+}
+# A box titled TITLE that belongs to the main window, shown now; its id in `box`.
+box_found() {
+    local id
+    for id in $(windows_named "$1"); do
+        if [ "$(transient_for "$id")" = "$main_window" ]; then
+            box=$id
+            return 0
+        fi
+    done
+    return 1
 }
 window_count() { windows_named "$1" | grep -c . || true; }
 no_window_named() { [ "$(window_count "$1")" -eq 0 ]; }
+no_box_named() { ! box_found "$1"; }
 
 # click_at X Y: a left click at window coordinates of the main window.
 click_at() {
@@ -84,16 +123,19 @@ screenshot() {
     import -window root "$ARTIFACTS/$1.png"
 }
 
-# close_box TITLE: answers the box with Return once it is shown; the main window shares its title
-# "Drevolk" with the completion box, so a box is a second window of that name.
+# close_box TITLE [SECONDS]: waits for the box itself, then answers it with Return, given only while
+# that box holds the keyboard focus, until the box is gone. Return never reaches another window.
 close_box() {
-    local want=1
-    [ "$1" = Drevolk ] && want=2
-    wait_until 60 box_shown "$1" "$want" || return 1
-    local box
-    box=$(windows_named "$1" | grep -v -x "$main_window" | tail -n 1)
-    xdotool windowfocus --sync "$box" 2>/dev/null || true
-    screenshot "box-$1"
-    xdotool key Return
+    local title=$1 seconds=${2:-60}
+    wait_until "$seconds" box_found "$title" || return 1
+    screenshot "box-$title"
+    local tries
+    for tries in 1 2 3 4 5; do
+        box_found "$title" || return 0
+        xdotool windowfocus --sync "$box" 2>/dev/null || true
+        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] && xdotool key Return
+        wait_until 2 box_gone "$title" "$box" && return 0
+    done
+    fail "the $title box did not take Return"
 }
-box_shown() { [ "$(window_count "$1")" -ge "$2" ]; }
+box_gone() { ! windows_named "$1" | grep -qx "$2"; }

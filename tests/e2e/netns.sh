@@ -22,6 +22,14 @@ start_site() {
     wait_until 10 grep -q 'listening on' "$out" || fail "the stand-in site did not start"
 }
 
+restart_site() {
+    kill "$site_pid"
+    wait "$site_pid" 2>/dev/null || true
+    start_site "$@"
+}
+# How many times the site saw a client go away before a body was all sent.
+site_let_go_count() { grep -c 'client went away' "$ARTIFACTS/site.log" || true; }
+
 # make_flv PATH SECONDS: a small video with a tone, as the site would serve it.
 make_flv() {
     ffmpeg -v error -nostdin -y -f lavfi -i "sine=frequency=440:duration=$2" \

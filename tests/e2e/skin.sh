@@ -4,6 +4,7 @@
 # close image ends the program at once in the middle of a download.
 BIN_DIR=$1
 ARTIFACTS=$2
+rm -rf "$ARTIFACTS"
 mkdir -p "$ARTIFACTS"
 resources=$(realpath "$(dirname "$0")/../../resources")
 source "$(dirname "$0")/lib.sh"

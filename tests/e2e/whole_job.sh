@@ -3,6 +3,7 @@
 # site into an MP3; an invalid address and a cancelled download are handled as a user expects.
 BIN_DIR=$1
 ARTIFACTS=$2
+rm -rf "$ARTIFACTS"
 mkdir -p "$ARTIFACTS"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/netns.sh"
@@ -22,34 +23,49 @@ click_at 300 130
 close_box Error || fail "no Error box for an invalid address"
 wait_until 10 no_window_named Error || fail "the Error box stayed open"
 
-echo "-- a watch page becomes an MP3"
-type_address "http://www.youtube.com/watch?v=song1"
-click_at 300 130
-close_box Drevolk || fail "no box announced the finished download"
-wait_until 60 [ -f "$folder/Blue Song.mp3" ] || fail "no MP3 appeared"
-wait_until 30 [ ! -e "$folder/Blue Song.flv" ] || fail "the FLV was not removed"
-screenshot after-conversion
-probe=$(ffprobe -v error -select_streams a:0 \
-    -show_entries stream=codec_name,sample_rate,channels,bit_rate -of default=nw=1 \
-    "$folder/Blue Song.mp3")
-echo "$probe"
-grep -qx 'codec_name=mp3' <<<"$probe" || fail "not an MP3"
-grep -qx 'sample_rate=44100' <<<"$probe" || fail "not 44100 Hz"
-grep -qx 'channels=2' <<<"$probe" || fail "not 2 channels"
-grep -qx 'bit_rate=160000' <<<"$probe" || fail "not 160 kbit/s"
+# whole_job ID TITLE: the watch page ID becomes TITLE.mp3 and its FLV is removed.
+whole_job() {
+    type_address "http://www.youtube.com/watch?v=$1"
+    click_at 300 130
+    close_box Drevolk 120 || fail "no box announced the finished download of $2"
+    wait_until 60 [ -f "$folder/$2.mp3" ] || fail "no MP3 appeared for $2"
+    wait_until 30 [ ! -e "$folder/$2.flv" ] || fail "the FLV of $2 was not removed"
+    probe=$(ffprobe -v error -select_streams a:0 \
+        -show_entries stream=codec_name,sample_rate,channels,bit_rate -of default=nw=1 \
+        "$folder/$2.mp3")
+    echo "$probe"
+    grep -qx 'codec_name=mp3' <<<"$probe" || fail "not an MP3"
+    grep -qx 'sample_rate=44100' <<<"$probe" || fail "not 44100 Hz"
+    grep -qx 'channels=2' <<<"$probe" || fail "not 2 channels"
+    grep -qx 'bit_rate=160000' <<<"$probe" || fail "not 160 kbit/s"
+}
 
-echo "-- a cancelled download leaves no file"
-kill "$site_pid"
-wait "$site_pid" 2>/dev/null || true
-start_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
+echo "-- a watch page becomes an MP3, the video arriving at once"
+whole_job song1 "Blue Song"
+screenshot after-conversion
+
+echo "-- the same with the video dripping in over seconds: the box is awaited, not guessed"
+restart_site --page "song2=Slow Song" --video "song2=$work/clip.flv" --drip 8000
+whole_job song2 "Slow Song"
+
+echo "-- a cancelled download leaves no file and lets go of the site"
+restart_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
 type_address "http://www.youtube.com/watch?v=slow1"
 click_at 300 130
-sleep 3
-screenshot downloading
-click_at 260 175
+# The download is under way once the program holds its staged file in the folder.
+staged_files() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -F -- "$folder/" || true; }
+downloading() { [ -n "$(staged_files)" ]; }
+wait_until 30 downloading || fail "the download did not start"
 sleep 1
+screenshot downloading
+let_go_before=$(site_let_go_count)
+click_at 260 175
+site_let_go() { [ "$(site_let_go_count)" -gt "$let_go_before" ]; }
+wait_until 10 site_let_go || fail "the site never saw the download's connection dropped"
+released() { [ -z "$(staged_files)" ]; }
+wait_until 10 released || fail "the program still holds a staged file: $(staged_files)"
 screenshot cancelled
-leftovers=$(find "$folder" -mindepth 1 -not -name 'Blue Song.mp3')
+leftovers=$(find "$folder" -mindepth 1 -not -name '*.mp3')
 [ -z "$leftovers" ] || fail "files left after cancel: $leftovers"
 kill -0 "$program_pid" || fail "the program died"
 echo "PASS"

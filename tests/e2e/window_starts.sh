@@ -2,6 +2,7 @@
 # The built program opens its window under a real X server and keeps running.
 BIN_DIR=$1
 ARTIFACTS=$2
+rm -rf "$ARTIFACTS"
 mkdir -p "$ARTIFACTS"
 source "$(dirname "$0")/lib.sh"
 
