@@ -1,0 +1,95 @@
+#include "common/job_log.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace drevolk {
+namespace {
+
+// A field never breaks the line it stands in.
+std::string field(std::string_view text)
+{
+    std::string cleaned(text);
+    std::replace_if(
+        cleaned.begin(), cleaned.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
+        ' ');
+    return cleaned;
+}
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+JobLog::JobLog(std::string path, std::int64_t maxBytes)
+    : path_(std::move(path)), maxBytes_(maxBytes)
+{
+}
+
+std::string JobLog::defaultPath()
+{
+    std::string state = environment("XDG_STATE_HOME");
+    // The base folder must be absolute; anything else is to be ignored.
+    if (state.empty() || state.front() != '/')
+        state = environment("HOME") + "/.local/state";
+    return state + "/drevolk/jobs.log";
+}
+
+bool JobLog::record(std::string_view address, std::string_view file, std::string_view outcome,
+                    std::string_view detail)
+{
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return record(now.toStdString(), address, file, outcome, detail);
+}
+
+bool JobLog::record(std::string_view time, std::string_view address, std::string_view file,
+                    std::string_view outcome, std::string_view detail)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+    std::string line = field(time) + '\t' + field(address) + '\t' + field(file) + '\t' +
+                       field(outcome) + '\t' + field(detail);
+    // One line never takes more than a quarter of the log, so trimming always keeps the newest.
+    line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(maxBytes_ / 4)));
+    line += '\n';
+    {
+        std::ofstream out(path_, std::ios::binary | std::ios::app);
+        if (!(out << line).flush())
+            return false;
+    }
+    std::error_code error;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path_, error));
+    return !error && (size <= maxBytes_ || trim(size));
+}
+
+// Keeps the newest whole lines that fill half the bound, so trimming is rare; the shortened log
+// replaces the old one in one step.
+bool JobLog::trim(std::int64_t size)
+{
+    std::ifstream in(path_, std::ios::binary);
+    // From the byte before the cut: the first line end found there ends the last line cut short.
+    in.seekg(size - maxBytes_ / 2 - 1);
+    if (!in)
+        return false;
+    std::string tail{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto lineEnd = tail.find('\n');
+    tail.erase(0, lineEnd == std::string::npos ? tail.size() : lineEnd + 1);
+    const std::string shortened = path_ + ".new";
+    {
+        std::ofstream out(shortened, std::ios::binary | std::ios::trunc);
+        if (!(out << tail).flush())
+            return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(shortened, path_, error);
+    return !error;
+}
+
+} // namespace drevolk

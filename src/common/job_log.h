@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace drevolk {
+
+// The user's record of finished jobs, one line each: time (ISO 8601, UTC), address, file, outcome
+// and detail, separated by tabs. The file never grows far past its bound: when it does, the oldest
+// lines go.
+class JobLog {
+public:
+    static constexpr std::int64_t DefaultMaxBytes = 256 * 1024;
+
+    explicit JobLog(std::string path, std::int64_t maxBytes = DefaultMaxBytes);
+
+    // $XDG_STATE_HOME/drevolk/jobs.log, or ~/.local/state/drevolk/jobs.log when that is unset.
+    static std::string defaultPath();
+
+    const std::string& path() const { return path_; }
+
+    // Appends one line stamped with the time now; false when the file could not be written.
+    bool record(std::string_view address, std::string_view file, std::string_view outcome,
+                std::string_view detail);
+    bool record(std::string_view time, std::string_view address, std::string_view file,
+                std::string_view outcome, std::string_view detail);
+
+private:
+    bool trim(std::int64_t size);
+
+    std::string path_;
+    std::int64_t maxBytes_;
+};
+
+} // namespace drevolk
