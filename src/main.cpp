@@ -1,4 +1,6 @@
 #include "app/controls/main_window.h"
+#include "common/app_folder.h"
+#include "common/job_log.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,7 +12,10 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
     const std::string appFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    drevolk::JobLog jobLog(drevolk::JobLog::defaultPath());
     drevolk::MainWindow window(appFolder);
+    window.form().setUserDownloadFolder(drevolk::userDownloadFolder());
+    window.form().setJobLog(&jobLog);
     window.form().Form_Load();
     return app.exec();
 }

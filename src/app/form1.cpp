@@ -35,7 +35,7 @@ void Form1::SetStatus(const std::string& text)
 
 std::string Form1::jobFilePath(const std::string& title) const
 {
-    return joinPath(downloadFolderOf(appFolder_), title + ".flv");
+    return joinPath(state_.DownloadFolder, title + ".flv");
 }
 
 } // namespace drevolk

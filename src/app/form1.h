@@ -15,6 +15,7 @@ namespace drevolk {
 
 class AVC;
 class DownYouTube;
+class JobLog;
 class ProcessLauncher;
 class WexwsHTTP;
 
@@ -70,6 +71,11 @@ public:
     const Form1State& state() const { return state_; }
     const JobList& lstDownload() const { return lstDownload_; }
     AVC* AVC1() const { return AVC1_.get(); }
+
+    // Where downloads go when the folder beside the program cannot be written to; none by default.
+    void setUserDownloadFolder(std::string folder) { userDownloadFolder_ = std::move(folder); }
+    // The log of finished jobs, owned by whoever assembles the window; none by default.
+    void setJobLog(JobLog* log) { jobLog_ = log; }
 
     // Start-up.
     void Form_Load();
@@ -128,6 +134,8 @@ public:
     void Form_Unload();
 
 private:
+    // Chooses the download folder anew; false, with the reason kept, when there is none.
+    bool adoptDownloadFolder();
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
     std::string jobFilePath(const std::string& title) const;
@@ -139,6 +147,9 @@ private:
     DownYouTube& DownYouTube_;
     ProcessLauncher& converterLauncher_;
     std::string appFolder_;
+    std::string userDownloadFolder_;
+    std::string downloadFolderProblem_;
+    JobLog* jobLog_ = nullptr;
     Form1State state_;
     JobList lstDownload_;
     std::unique_ptr<AVC> AVC1_;

@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "common/job_log.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "fetch/wexws_http.h"
@@ -19,6 +20,14 @@ void Form1::command1_Click()
     const std::string watchPagePrefix = scheme + std::string(VideoSiteHost) + "/watch?v=";
     if (instrNoCase(address, watchPagePrefix) == 0) {
         controls_.messageBox.show("Not a valid YouTube Address", MessageStyle::Critical, "Error");
+        return;
+    }
+    // A job that could not be saved is never started; the folder may have become possible since.
+    if (state_.DownloadFolder.empty() && !adoptDownloadFolder()) {
+        if (jobLog_)
+            jobLog_->record(address, "", "Not started", downloadFolderProblem_);
+        controls_.messageBox.show("Nowhere to save the download. " + downloadFolderProblem_,
+                                  MessageStyle::Critical, "Error");
         return;
     }
     SetStatus("Downloading");

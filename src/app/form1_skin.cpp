@@ -39,7 +39,16 @@ void Form1::Command5_MouseUp()
 
 void Form1::Command5_Click()
 {
-    controls_.desktop.openFolder(state_.DownloadFolder);
+    if (state_.DownloadFolder.empty() && !adoptDownloadFolder()) {
+        SetStatus("No download folder");
+        controls_.SB1.setToolTipText(downloadFolderProblem_);
+        return;
+    }
+    if (!controls_.desktop.openFolder(state_.DownloadFolder)) {
+        SetStatus("Cannot open the download folder");
+        controls_.SB1.setToolTipText("No program to show folders could be started for " +
+                                     state_.DownloadFolder);
+    }
 }
 
 void Form1::Image1_MouseMove()

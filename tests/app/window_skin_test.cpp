@@ -203,13 +203,25 @@ TEST_F(SkinnedWindowOnScreen, ADoubleClickOnOpenOpensOneFolderWindow)
     EXPECT_EQ(window.Command5().picture(), Picture::Command5off);
 }
 
-TEST_F(SkinnedWindowOnScreen, WithoutAnOpenerOnTheMachineTheWindowCarriesOn)
+TEST_F(SkinnedWindowOnScreen, WithoutAnOpenerOnTheMachineOpenSaysSoAndTheWindowCarriesOn)
 {
     leftClick(window.Command5());
+    EXPECT_EQ(window.SB1().SimpleText(), "Cannot open the download folder");
+    EXPECT_TRUE(window.SB1().toolTip().contains(QStringLiteral("Downloaded Files")))
+        << window.SB1().toolTip().toStdString();
     clickHomePage();
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.SB1().SimpleText(), "Ready");
     EXPECT_EQ(window.Command5().picture(), Picture::Command5off);
+}
+
+TEST_F(SkinnedWindowOnScreen, TheStatusLinesTooltipShowsItsDetailAsPlainText)
+{
+    window.SB1().setToolTipText("<b>bold</b> & more");
+    EXPECT_TRUE(
+        window.SB1().toolTip().contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt; &amp; more")))
+        << window.SB1().toolTip().toStdString();
+    window.SB1().setToolTipText("");
+    EXPECT_EQ(window.SB1().toolTip(), QString());
 }
 
 // Blanks, a command substitution and quotes: harmless, since no shell ever reads the folder.

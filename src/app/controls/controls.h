@@ -57,6 +57,8 @@ public:
     virtual ~StatusBar() = default;
     virtual std::string SimpleText() const = 0;
     virtual void setSimpleText(const std::string& text) = 0;
+    // What the line's short text leaves out, shown when the mouse rests on the line.
+    virtual void setToolTipText(const std::string& text) = 0;
 };
 
 class Label {

@@ -53,8 +53,10 @@ public:
         text_ = text;
         history.push_back(text);
     }
+    void setToolTipText(const std::string& text) override { toolTip = text; }
 
     std::vector<std::string> history;
+    std::string toolTip;
 
 private:
     std::string text_;
@@ -90,7 +92,7 @@ public:
     bool openFolder(const std::string& folder) override
     {
         folders.push_back(folder);
-        return true;
+        return opens;
     }
     bool openUrl(const std::string& url) override
     {
@@ -100,6 +102,8 @@ public:
 
     std::vector<std::string> folders;
     std::vector<std::string> urls;
+    // Whether the desktop has a program that opens them.
+    bool opens = true;
 };
 
 class HeadlessFormWindow : public FormWindow {

@@ -93,6 +93,15 @@ void QtStatusBar::setSimpleText(const std::string& text)
     setText(toDisplayText(text));
 }
 
+void QtStatusBar::setToolTipText(const std::string& text)
+{
+    // Escaped, since Qt reads a tooltip that looks like markup as markup, and the detail may come
+    // from the network.
+    setToolTip(text.empty() ? QString()
+                            : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                                  .arg(toDisplayText(text).toHtmlEscaped()));
+}
+
 QtHiddenLabel::QtHiddenLabel(QWidget* parent) : QLabel(parent)
 {
     hide();

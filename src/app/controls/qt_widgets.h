@@ -44,6 +44,7 @@ public:
     explicit QtStatusBar(QWidget* parent = nullptr);
     std::string SimpleText() const override;
     void setSimpleText(const std::string& text) override;
+    void setToolTipText(const std::string& text) override;
 
 private:
     std::string text_;
