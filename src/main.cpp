@@ -1,4 +1,5 @@
 #include "app/controls/main_window.h"
+#include "command_line_options.h"
 #include "common/app_folder.h"
 #include "common/job_log.h"
 
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    if (const auto status = drevolk::answerCommandLine(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
