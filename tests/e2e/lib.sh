@@ -124,7 +124,8 @@ screenshot() {
 }
 
 # close_box TITLE [SECONDS]: waits for the box itself, then answers it with Return, given only while
-# that box holds the keyboard focus, until the box is gone. Return never reaches another window.
+# that box holds the keyboard focus; Return is given again only when the box is still there 10 s
+# later (a key lost under load). Return never reaches another window.
 close_box() {
     local title=$1 seconds=${2:-60}
     wait_until "$seconds" box_found "$title" || return 1
@@ -134,7 +135,7 @@ close_box() {
         box_found "$title" || return 0
         xdotool windowfocus --sync "$box" 2>/dev/null || true
         [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ] && xdotool key Return
-        wait_until 2 box_gone "$title" "$box" && return 0
+        wait_until 10 box_gone "$title" "$box" && return 0
     done
     fail "the $title box did not take Return"
 }
