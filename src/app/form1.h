@@ -4,6 +4,7 @@
 #include "app/job_list.h"
 #include "common/message_box.h"
 #include "common/timer.h"
+#include "convert/conversion_result.h"
 
 #include <QObject>
 #include <cstdint>
@@ -96,7 +97,7 @@ public:
     // Conversion hand-off.
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
     void AVC1_Converting();
-    void AVC1_Complete();
+    void AVC1_Complete(const ConversionResult& result);
     void AVC1_ErrorEvent(const std::string& ErrorMessage);
     void RemovePreviewFile();
 

@@ -48,12 +48,11 @@ void Form1::AVC1_Converting()
         lstDownload_.Item(i).SubItems[2] = status;
 }
 
-void Form1::AVC1_Complete()
+void Form1::AVC1_Complete(const ConversionResult& result)
 {
     // The FLV goes only when this run really made the MP3: a failed conversion keeps the download.
     std::error_code ignored;
-    const bool produced = AVC1_ && AVC1_->lastExitStatus() == 0 &&
-                          std::filesystem::exists(conversionDestFile_, ignored);
+    const bool produced = result.succeeded;
     if (produced)
         std::filesystem::remove(jobFilePath(controls_.lblTitle.Caption()), ignored);
     const bool failed = !produced && !conversionCancelled_;

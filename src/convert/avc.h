@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/child_process.h"
+#include "convert/conversion_result.h"
 #include "convert/conversion_settings.h"
 #include "convert/process_launcher.h"
 
@@ -15,7 +16,8 @@ namespace drevolk {
 class Timer;
 
 // The conversion engine: holds the settings of one conversion, runs the converter "avf.dll" of the
-// application folder with them, and polls it on the lent timer until its output has ended.
+// application folder with them, and polls it on the lent timer until its output has ended. The end
+// is also watched, so the last poll runs as soon as the converter has ended.
 class AVC : public QObject {
     Q_OBJECT
 public:
@@ -54,12 +56,10 @@ public:
 
     // The command line last built, the converter's path first.
     const std::string& commandLine() const { return commandLine_; }
-    // Exit status of the last finished run; empty when it was ended by a signal, or never ran.
-    std::optional<int> lastExitStatus() const { return lastExitStatus_; }
 
 signals:
     void Converting();
-    void Complete();
+    void Complete(const ConversionResult& result);
     void ErrorEvent(const std::string& ErrorMessage);
 
 private:
@@ -72,7 +72,6 @@ private:
     ConversionSettings settings_;
     std::string commandLine_;
     std::unique_ptr<ChildProcess> converter_;
-    std::optional<int> lastExitStatus_;
 };
 
 } // namespace drevolk
