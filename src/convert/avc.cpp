@@ -144,7 +144,7 @@ void AVC::StartConverter(const std::vector<std::string>& arguments)
     converter_ = launcher_.start(arguments);
     if (!converter_) {
         // Reported, so the window does not wait for a run that never began.
-        emit ErrorEvent("Unable to start " + std::string(ConverterFileName));
+        emit ErrorEvent(StartFailureText);
         return;
     }
     converter_->whenEnded([this] { Timer1_Tick(); });

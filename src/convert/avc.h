@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app_folder.h"
 #include "convert/child_process.h"
 #include "convert/conversion_result.h"
 #include "convert/conversion_settings.h"
@@ -47,6 +48,10 @@ public:
     void setAudioFourCCTag(const std::string& value);
     void setAudioSamples(const std::string& value);
     void setAudioChannels(const std::string& value);
+
+    // The ErrorEvent text of a converter that is there but could not be started.
+    static inline const std::string StartFailureText =
+        "Unable to start " + std::string(ConverterFileName);
 
     // Either raises ErrorEvent once, or starts the converter and returns at once.
     void ConvertMedia(bool OverWrite);
