@@ -1,4 +1,4 @@
-#include "app/controls/main_window.h"
+#include "app/controls/drevolk_application.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,7 +10,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
     const std::string appFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    drevolk::MainWindow window(appFolder);
-    window.form().Form_Load();
+    drevolk::DrevolkApplication program(appFolder);
+    program.window().form().Form_Load();
     return app.exec();
 }
