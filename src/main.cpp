@@ -1,7 +1,5 @@
-#include "app/controls/main_window.h"
+#include "app/controls/drevolk_application.h"
 #include "command_line_options.h"
-#include "common/app_folder.h"
-#include "common/job_log.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,10 +13,7 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
     const std::string appFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    drevolk::JobLog jobLog(drevolk::JobLog::defaultPath());
-    drevolk::MainWindow window(appFolder);
-    window.form().setUserDownloadFolder(drevolk::userDownloadFolder());
-    window.form().setJobLog(&jobLog);
-    window.form().Form_Load();
+    drevolk::DrevolkApplication program(appFolder);
+    program.window().form().Form_Load();
     return app.exec();
 }

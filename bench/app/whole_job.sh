@@ -2,7 +2,7 @@
 # The whole job, paste to MP3, against the stand-in site on port 80 of a private network: Drevolk's
 # window logic with every real component (whole_job_bench) against `curl` for the page and the file
 # plus `ffmpeg` for the same conversion, side by side in one run, alternating, after one warm-up each.
-# Prints the medians and their ratio (bar 1.15), and the event loop's longest stall over every job:
+# Prints the medians and their ratio (bar 1.05), and the event loop's longest stall over every job:
 # the longest gap of a 5 ms probe timer, and the longest time the loop spent handling one event less
 # the time it was runnable but waiting for a processor (the machine's other programs' doing). The bar
 # (50 ms) judges the latter: time the loop waited on the program's own code. Exits non-zero when a
@@ -19,7 +19,7 @@ BUILD_DIR=$(realpath "$1")
 BIN_DIR=$BUILD_DIR/bin
 RUNS=${2:-7}
 VIDEO_SECONDS=${3:-180}
-RATIO_BAR=1.15
+RATIO_BAR=1.05
 STALL_BAR_MS=50
 VIDEO_ID=bench1
 PAGE_ADDRESS="http://www.youtube.com/watch?v=$VIDEO_ID"

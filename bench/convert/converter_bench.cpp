@@ -1,5 +1,6 @@
-// A converter that writes 10 MiB to standard error, run under the engine and into /dev/null: how
-// much the engine slows it, and how long after its exit Complete arrives.
+// A converter that writes 10 MiB to standard error, run under the engine, into a loop that does
+// nothing but read the pipe, and into /dev/null: how much the engine slows it against the bare
+// loop, and how long after its exit Complete arrives.
 
 #include "bench_timer.h"
 #include "convert/avc.h"
@@ -30,21 +31,16 @@ constexpr int Runs = 9;
 struct Workload {
     const char* name;
     const char* writer;
-    // A writer that does nothing else measures the kernel's pipe copy, which no reader can remove;
-    // its ratio is shown beside that of a bare reading loop, not held to the bar.
-    bool heldToRatioBar;
 };
 
 // Both write 10 MiB to standard error: in large blocks, and as 104 858 progress records of 100
 // bytes, one write each, as a converter reports.
 constexpr Workload Workloads[]{
-    {"blocks", "head -c 10485760 /dev/zero >&2", false},
-    {"records",
-     "awk 'BEGIN { record = sprintf(\"%-99s\", \"frame=  100 fps= 25 q=28.0 size=     "
-     "256kB time=00:00:04.00 bitrate= 524.3kbits/s speed=1.0x\"); for (i = 0; i < "
-     "104858; i++) { printf \"%s\\r\", record > \"/dev/stderr\"; "
-     "fflush(\"/dev/stderr\") } }'",
-     true},
+    {"blocks", "head -c 10485760 /dev/zero >&2"},
+    {"records", "awk 'BEGIN { record = sprintf(\"%-99s\", \"frame=  100 fps= 25 q=28.0 size=     "
+                "256kB time=00:00:04.00 bitrate= 524.3kbits/s speed=1.0x\"); for (i = 0; i < "
+                "104858; i++) { printf \"%s\\r\", record > \"/dev/stderr\"; "
+                "fflush(\"/dev/stderr\") } }'"},
 };
 
 double millisecondsSince(Clock::time_point from, Clock::time_point to)
@@ -154,6 +150,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     bool withinBars = true;
+    // Figures from a busy machine are only comparable beside its load.
+    std::ifstream loadAverage("/proc/loadavg");
+    std::string load1, load5, load15;
+    loadAverage >> load1 >> load5 >> load15;
+    std::printf("load average %s %s %s\n", load1.c_str(), load5.c_str(), load15.c_str());
     for (const Workload& workload : Workloads) {
         writeConverter(folder.path().toStdString(), workload);
         std::vector<double> devNull, blockingReader, engine, delays;
@@ -164,19 +165,16 @@ int main(int argc, char** argv)
             engine.push_back(underEngine.runMs);
             delays.push_back(underEngine.completeDelayMs);
         }
-        const double ratio = median(engine) / median(devNull);
+        const double ratio = median(engine) / median(blockingReader);
         const double worstDelay = *std::max_element(delays.begin(), delays.end());
-        std::printf("%-8s 10 MiB to stderr: into /dev/null %.1f ms, under the engine %.1f ms, "
-                    "ratio %.3f%s\n",
-                    workload.name, median(devNull), median(engine), ratio,
-                    workload.heldToRatioBar ? " (bar 1.1)" : "");
-        std::printf("%-8s (a loop doing nothing but read the pipe: %.1f ms, ratio %.3f)\n",
-                    workload.name, median(blockingReader),
-                    median(blockingReader) / median(devNull));
-        std::printf("%-8s exit to Complete: median %.1f ms, worst %.1f ms of %d (bar 300 ms)\n",
+        std::printf("%-8s 10 MiB to stderr: a loop doing nothing but read the pipe %.1f ms, under "
+                    "the engine %.1f ms, ratio %.3f (bar 1.0)\n",
+                    workload.name, median(blockingReader), median(engine), ratio);
+        std::printf("%-8s (into /dev/null: %.1f ms)\n", workload.name, median(devNull));
+        std::printf("%-8s exit to Complete: median %.1f ms, worst %.1f ms of %d (bar 20 ms)\n",
                     workload.name, median(delays), worstDelay, Runs);
         std::fflush(stdout);
-        withinBars = withinBars && (!workload.heldToRatioBar || ratio <= 1.1) && worstDelay <= 300;
+        withinBars = withinBars && ratio <= 1.0 && worstDelay <= 20;
     }
     return withinBars ? 0 : 1;
 }

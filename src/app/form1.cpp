@@ -1,6 +1,8 @@
 #include "app/form1.h"
 
 #include "common/app_folder.h"
+#include "common/job_log.h"
+#include "common/text.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
@@ -36,6 +38,85 @@ void Form1::SetStatus(const std::string& text)
 std::string Form1::jobFilePath(const std::string& title) const
 {
     return joinPath(state_.DownloadFolder, title + ".flv");
+}
+
+std::string Form1::mp3PathFor(const std::string& flvPath)
+{
+    return replaceAll(flvPath, ".flv", ".mp3");
+}
+
+namespace {
+
+// How the job log names each outcome.
+const char* outcomeText(JobOutcome outcome)
+{
+    switch (outcome) {
+    case JobOutcome::Converted:
+        return "Converted";
+    case JobOutcome::DownloadFailed:
+        return "Download failed";
+    case JobOutcome::ConversionFailed:
+        return "Conversion failed";
+    case JobOutcome::ConverterNotStarted:
+        return "Converter not started";
+    case JobOutcome::EngineRefused:
+        return "Conversion refused";
+    case JobOutcome::Cancelled:
+        return "Cancelled";
+    case JobOutcome::DroppedByOtherJob:
+        return "Stopped by another job";
+    }
+    return "";
+}
+
+} // namespace
+
+void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& detail)
+{
+    if (jobLog_) {
+        const std::string& file = outcome == JobOutcome::Converted ? row.mp3Path : row.flvPath;
+        jobLog_->record(row.watchPage, file, outcomeText(outcome), detail);
+    }
+    // The status line keeps its fixed texts; why the job ended is one hover away.
+    controls_.SB1.setToolTipText(detail);
+    switch (outcome) {
+    case JobOutcome::Converted:
+    case JobOutcome::Cancelled:
+        SetStatus("Ready");
+        break;
+    case JobOutcome::DownloadFailed:
+        SetStatus("Download failed");
+        break;
+    case JobOutcome::ConversionFailed:
+        SetStatus("Conversion failed");
+        break;
+    case JobOutcome::ConverterNotStarted:
+    case JobOutcome::EngineRefused:
+        // The engine's own text says what failed.
+        SetStatus(detail);
+        break;
+    case JobOutcome::DroppedByOtherJob:
+        SetStatus("Download stopped by another job: " + row.Text);
+        break;
+    }
+}
+
+void Form1::dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail)
+{
+    const JobRow row = lstDownload_.Item(rowIndex);
+    lstDownload_.Remove(rowIndex);
+    controls_.command1.setPicture(Picture::Command1off);
+    controls_.command1.setEnabled(true);
+    jobEnded(row, outcome, detail);
+}
+
+void Form1::dropListedJobs(JobOutcome outcome)
+{
+    while (lstDownload_.Count() > 0) {
+        const JobRow row = lstDownload_.Item(1);
+        lstDownload_.Remove(1);
+        jobEnded(row, outcome, {});
+    }
 }
 
 } // namespace drevolk

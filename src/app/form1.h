@@ -4,10 +4,12 @@
 #include "app/job_list.h"
 #include "common/message_box.h"
 #include "common/timer.h"
+#include "convert/conversion_result.h"
 
 #include <QObject>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,8 +92,9 @@ public:
     void Wsc_httpError(const std::string& errmsg, const std::string& Scode);
 
     // Job list and progress.
+    // `watchPage`: the address of the page the job came from.
     void Add2DownQue(const std::string& URL, const std::string& SaveFile,
-                     const std::string& Description);
+                     const std::string& Description, const std::string& watchPage = {});
     void DownloadYT(const std::string& URL, const std::string& FileName);
     void DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                                       const std::string& SaveFile);
@@ -102,7 +105,7 @@ public:
     // Conversion hand-off.
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
     void AVC1_Converting();
-    void AVC1_Complete();
+    void AVC1_Complete(const ConversionResult& result);
     void AVC1_ErrorEvent(const std::string& ErrorMessage);
     void RemovePreviewFile();
 
@@ -139,8 +142,13 @@ private:
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
     std::string jobFilePath(const std::string& title) const;
+    static std::string mp3PathFor(const std::string& flvPath);
+    // Every job's end passes here, once: the status line says how it went.
+    void jobEnded(const JobRow& row, JobOutcome outcome, const std::string& detail);
     // A failed job leaves the list and the window is ready for another address.
-    void dropFailedJob(int rowIndex, const std::string& statusText);
+    void dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail);
+    // Every listed job leaves the list: its read has just been cancelled.
+    void dropListedJobs(JobOutcome outcome);
 
     Form1Controls controls_;
     WexwsHTTP& Wsc_;
@@ -153,9 +161,10 @@ private:
     Form1State state_;
     JobList lstDownload_;
     std::unique_ptr<AVC> AVC1_;
-    // The running conversion's output, and whether the user cancelled it.
-    std::string conversionDestFile_;
-    bool conversionCancelled_ = false;
+    // The job being converted, even once its row is gone; empty when none, or once cancelled.
+    std::optional<JobRow> convertingJob_;
+    // Counts the user's cancels, so a step that waited in a nested event loop sees one happened.
+    std::uint64_t cancels_ = 0;
 };
 
 } // namespace drevolk

@@ -6,12 +6,14 @@ namespace drevolk {
 
 void Form1::cmdCancel_Click()
 {
+    ++cancels_;
     if (state_.IsConverting && AVC1_) {
-        conversionCancelled_ = true;
+        convertingJob_.reset();
         AVC1_->CancelConvert();
     }
     DownYouTube_.CancelAllDownload();
-    lstDownload_.Remove(lstDownload_.SelectedIndex());
+    // Every listed job's read was just cancelled, so none of them stays listed.
+    dropListedJobs(JobOutcome::Cancelled);
     ClearConts();
     controls_.SB2.setCaption("");
     controls_.command1.setEnabled(true);

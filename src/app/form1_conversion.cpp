@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <utility>
 
 namespace drevolk {
 
@@ -22,15 +23,18 @@ void Form1::ConvertFLV(std::string& FormatType, const std::string& SrcPath)
     FormatType = "MP3 Sound(MP3)";
     if (!AVC1_)
         return;
-    conversionDestFile_ = replaceAll(SrcPath, ".flv", ".mp3");
-    conversionCancelled_ = false;
+    const int index = lstDownload_.IndexOfFlv(SrcPath);
+    if (index != 0)
+        convertingJob_ = lstDownload_.Item(index);
+    else
+        convertingJob_ = JobRow{{}, {}, {}, SrcPath, mp3PathFor(SrcPath), {}};
     AVC1_->setForceFormat("mp3");
     AVC1_->setAudioCodec("mp3");
     AVC1_->setAudioChannels("2");
     AVC1_->setAudioBitrate("160");
     AVC1_->setAudioSamples("44100");
     AVC1_->setSourceFile(SrcPath);
-    AVC1_->setDestFile(conversionDestFile_);
+    AVC1_->setDestFile(convertingJob_->mp3Path);
     AVC1_->ConvertMedia(true);
 }
 
@@ -48,16 +52,15 @@ void Form1::AVC1_Converting()
         lstDownload_.Item(i).SubItems[2] = status;
 }
 
-void Form1::AVC1_Complete()
+void Form1::AVC1_Complete(const ConversionResult& result)
 {
+    // Empty when the user cancelled the conversion: that job has ended already.
+    const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
     // The FLV goes only when this run really made the MP3: a failed conversion keeps the download.
-    std::error_code ignored;
-    const bool produced = AVC1_ && AVC1_->lastExitStatus() == 0 &&
-                          std::filesystem::exists(conversionDestFile_, ignored);
-    if (produced)
-        std::filesystem::remove(jobFilePath(controls_.lblTitle.Caption()), ignored);
-    const bool failed = !produced && !conversionCancelled_;
-
+    if (job && result.succeeded) {
+        std::error_code ignored;
+        std::filesystem::remove(job->flvPath, ignored);
+    }
     state_.IsConverting = false;
     controls_.SB2.setCaption("Done");
     controls_.command1.setEnabled(true);
@@ -65,21 +68,36 @@ void Form1::AVC1_Complete()
     state_.ConversionPhase = 0;
     RemovePreviewFile();
     DownYouTube_.CancelAllDownload();
-    lstDownload_.Remove(lstDownload_.SelectedIndex());
-    if (failed)
-        SetStatus("Conversion failed");
+    if (job) {
+        lstDownload_.Remove(lstDownload_.IndexOfKey(job->Key));
+        jobEnded(*job, result.succeeded ? JobOutcome::Converted : JobOutcome::ConversionFailed,
+                 result.succeeded ? std::string() : result.detail);
+    }
+    // Every other listed job has just lost its read.
+    dropListedJobs(JobOutcome::DroppedByOtherJob);
 }
 
 void Form1::AVC1_ErrorEvent(const std::string& ErrorMessage)
 {
     state_.IsConverting = false;
-    dropFailedJob(lstDownload_.SelectedIndex(), ErrorMessage);
+    const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
+    const JobOutcome outcome = ErrorMessage == AVC::StartFailureText
+                                   ? JobOutcome::ConverterNotStarted
+                                   : JobOutcome::EngineRefused;
+    const int index = job ? lstDownload_.IndexOfKey(job->Key) : 0;
+    if (index != 0) {
+        dropFailedJob(index, outcome, ErrorMessage);
+        return;
+    }
+    controls_.command1.setPicture(Picture::Command1off);
+    controls_.command1.setEnabled(true);
+    jobEnded(job.value_or(JobRow{}), outcome, ErrorMessage);
 }
 
 void Form1::RemovePreviewFile()
 {
     std::error_code ignored;
-    std::filesystem::remove(joinPath(downloadFolderOf(appFolder_), "preview.tmp"), ignored);
+    std::filesystem::remove(joinPath(state_.DownloadFolder, "preview.tmp"), ignored);
 }
 
 } // namespace drevolk

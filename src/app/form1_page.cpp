@@ -19,10 +19,15 @@ void Form1::Wsc_RequestComplete()
     controls_.lblTitle.setCaption(state_.VideoTitle);
     state_.VideoFileUrl = "http://" + std::string(VideoSiteHost) +
                           "/get_video.php?video_id=" + ExtractVideoParams(Wsc_.filedata);
+    const std::string watchPage = Wsc_.URL;
+    const std::uint64_t cancelsBefore = cancels_;
     // Input pending now (another click, say) is handled before this job is queued.
     controls_.eventPump.processEvents();
+    // A cancel just now was meant for this job, whose title was on show: it is not queued.
+    if (cancels_ != cancelsBefore)
+        return;
     state_.JobTitle = controls_.lblTitle.Caption();
-    Add2DownQue(state_.VideoFileUrl, state_.JobTitle, controls_.lblTitle.Caption());
+    Add2DownQue(state_.VideoFileUrl, state_.JobTitle, controls_.lblTitle.Caption(), watchPage);
     controls_.cmdCancel.setEnabled(true);
     controls_.command1.setEnabled(false);
     SetStatus("Downloading");

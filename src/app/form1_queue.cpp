@@ -5,7 +5,7 @@
 namespace drevolk {
 
 void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
-                        const std::string& Description)
+                        const std::string& Description, const std::string& watchPage)
 {
     // A "/" in the very last place does not count.
     if (URL.size() < 2)
@@ -19,7 +19,9 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
         return;
     row->SubItems[1] = key;
     row->SubItems[2] = "Waiting";
-    row->SaveFile = jobFilePath(SaveFile);
+    row->flvPath = jobFilePath(SaveFile);
+    row->mp3Path = mp3PathFor(row->flvPath);
+    row->watchPage = watchPage;
     controls_.command1.setEnabled(true);
     DownloadYT(URL, SaveFile);
 }
@@ -53,18 +55,23 @@ void Form1::updatepb(std::int64_t CurBytes)
 
 void Form1::DownYouTube_DownloadError(const std::string& SaveFile)
 {
-    const int index = lstDownload_.IndexOfSaveFile(SaveFile);
-    if (index != 0)
-        lstDownload_.Item(index).SubItems[2] = "Error";
-    dropFailedJob(index, "Download failed");
+    const int index = lstDownload_.IndexOfFlv(SaveFile);
+    if (index == 0)
+        return;
+    lstDownload_.Item(index).SubItems[2] = "Error";
+    dropFailedJob(index, JobOutcome::DownloadFailed, {});
 }
 
 void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::string& SaveFile)
 {
+    const std::uint64_t cancelsBefore = cancels_;
     controls_.messageBox.show("Download completed. Saving in MP3 format...",
                               MessageStyle::Information, "Drevolk");
     controls_.command1.setPicture(Picture::Command1off);
     controls_.command1.Refresh();
+    // Cancelled while the box was open: the job is over, its download stays where it is.
+    if (cancels_ != cancelsBefore)
+        return;
     state_.IsConverting = true;
     std::string formatType = "MP3 Sound(MP3)";
     ConvertFLV(formatType, SaveFile);
@@ -74,14 +81,6 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
 void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/)
 {
     controls_.cmdCancel.setEnabled(false);
-}
-
-void Form1::dropFailedJob(int rowIndex, const std::string& statusText)
-{
-    lstDownload_.Remove(rowIndex);
-    controls_.command1.setPicture(Picture::Command1off);
-    controls_.command1.setEnabled(true);
-    SetStatus(statusText);
 }
 
 } // namespace drevolk

@@ -4,13 +4,21 @@
 
 namespace drevolk {
 
+namespace {
+
+template <typename Matches> int indexWhere(const std::vector<JobRow>& rows, Matches matches)
+{
+    const auto it = std::find_if(rows.begin(), rows.end(), matches);
+    return it == rows.end() ? 0 : static_cast<int>(it - rows.begin()) + 1;
+}
+
+} // namespace
+
 JobRow* JobList::Add(const std::string& key, const std::string& text)
 {
-    const bool taken =
-        std::any_of(rows_.begin(), rows_.end(), [&](const JobRow& row) { return row.Key == key; });
-    if (taken)
+    if (IndexOfKey(key) != 0)
         return nullptr;
-    rows_.push_back({key, text, {text, {}, {}}, {}});
+    rows_.push_back({key, text, {text, {}, {}}, {}, {}, {}});
     return &rows_.back();
 }
 
@@ -20,11 +28,14 @@ void JobList::Remove(int index)
         rows_.erase(rows_.begin() + (index - 1));
 }
 
-int JobList::IndexOfSaveFile(const std::string& saveFile) const
+int JobList::IndexOfFlv(const std::string& flvPath) const
 {
-    const auto it = std::find_if(rows_.begin(), rows_.end(),
-                                 [&](const JobRow& row) { return row.SaveFile == saveFile; });
-    return it == rows_.end() ? 0 : static_cast<int>(it - rows_.begin()) + 1;
+    return indexWhere(rows_, [&](const JobRow& row) { return row.flvPath == flvPath; });
+}
+
+int JobList::IndexOfKey(const std::string& key) const
+{
+    return indexWhere(rows_, [&](const JobRow& row) { return row.Key == key; });
 }
 
 } // namespace drevolk

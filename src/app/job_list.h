@@ -6,14 +6,28 @@
 
 namespace drevolk {
 
-// One queued job: key, title and status, as the hidden job list keeps them.
+// One queued job: key, title and status, as the hidden job list keeps them, with the job's files
+// and the page it came from, made once when it was listed.
 struct JobRow {
     std::string Key;
     std::string Text;
     // SubItems[1] is the key again, SubItems[2] the status text; [0] stands for the first column.
     std::array<std::string, 3> SubItems;
-    // Where the job's file is written, so a failed download finds its row.
-    std::string SaveFile;
+    std::string flvPath;
+    std::string mp3Path;
+    std::string watchPage;
+};
+
+// How a job left the list.
+enum class JobOutcome {
+    Converted,
+    DownloadFailed,
+    ConversionFailed,
+    ConverterNotStarted,
+    EngineRefused,
+    Cancelled,
+    // Its read was cancelled when another job's conversion ended.
+    DroppedByOtherJob,
 };
 
 // The hidden job list: rows in insertion order, indexed from 1, keys unique.
@@ -28,8 +42,10 @@ public:
     // Nothing ever selects a row, so the list reports its first row as selected; 0 when it is
     // empty.
     int SelectedIndex() const { return rows_.empty() ? 0 : 1; }
-    // 1-based index of the row whose file is `saveFile`, or 0.
-    int IndexOfSaveFile(const std::string& saveFile) const;
+    // 1-based index of the row whose FLV is `flvPath`, or 0.
+    int IndexOfFlv(const std::string& flvPath) const;
+    // 1-based index of the row with `key`, or 0.
+    int IndexOfKey(const std::string& key) const;
 
 private:
     std::vector<JobRow> rows_;

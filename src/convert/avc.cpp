@@ -12,7 +12,7 @@ namespace {
 
 constexpr int PollInterval = 300;
 
-bool converterPresent(const std::string& path)
+bool isFile(const std::string& path)
 {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
@@ -132,7 +132,7 @@ void AVC::ConvertMedia(bool OverWrite)
     const std::string converterPath = joinPath(appFolder_, ConverterFileName);
     ConverterCommand command = buildConverterCommand(converterPath, settings_, OverWrite);
     commandLine_ = std::move(command.text);
-    if (!converterPresent(converterPath)) {
+    if (!isFile(converterPath)) {
         emit ErrorEvent("Unable to locate " + std::string(ConverterFileName));
         return;
     }
@@ -144,9 +144,10 @@ void AVC::StartConverter(const std::vector<std::string>& arguments)
     converter_ = launcher_.start(arguments);
     if (!converter_) {
         // Reported, so the window does not wait for a run that never began.
-        emit ErrorEvent("Unable to start " + std::string(ConverterFileName));
+        emit ErrorEvent(StartFailureText);
         return;
     }
+    converter_->whenEnded([this] { Timer1_Tick(); });
     Timer1_.setInterval(PollInterval);
     Timer1_.setEnabled(true);
 }
@@ -167,11 +168,14 @@ void AVC::Timer1_Tick()
     emit Converting();
     if (!ended)
         return;
-    lastExitStatus_ = converter_->exitStatus();
+    ConversionResult result;
+    result.exitStatus = converter_->exitStatus();
+    result.succeeded = result.exitStatus == 0 && isFile(settings_.DestFile);
+    result.detail = converter_->outputTail();
     converter_.reset();
     Timer1_.setEnabled(false);
     settings_ = {};
-    emit Complete();
+    emit Complete(result);
 }
 
 } // namespace drevolk

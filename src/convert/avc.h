@@ -1,6 +1,8 @@
 #pragma once
 
+#include "common/app_folder.h"
 #include "convert/child_process.h"
+#include "convert/conversion_result.h"
 #include "convert/conversion_settings.h"
 #include "convert/process_launcher.h"
 
@@ -15,7 +17,8 @@ namespace drevolk {
 class Timer;
 
 // The conversion engine: holds the settings of one conversion, runs the converter "avf.dll" of the
-// application folder with them, and polls it on the lent timer until its output has ended.
+// application folder with them, and polls it on the lent timer until its output has ended. The end
+// is also watched, so the last poll runs as soon as the converter has ended.
 class AVC : public QObject {
     Q_OBJECT
 public:
@@ -46,6 +49,10 @@ public:
     void setAudioSamples(const std::string& value);
     void setAudioChannels(const std::string& value);
 
+    // The ErrorEvent text of a converter that is there but could not be started.
+    static inline const std::string StartFailureText =
+        "Unable to start " + std::string(ConverterFileName);
+
     // Either raises ErrorEvent once, or starts the converter and returns at once.
     void ConvertMedia(bool OverWrite);
     // Ends the converter this engine started, with everything it started; the run then ends
@@ -54,12 +61,10 @@ public:
 
     // The command line last built, the converter's path first.
     const std::string& commandLine() const { return commandLine_; }
-    // Exit status of the last finished run; empty when it was ended by a signal, or never ran.
-    std::optional<int> lastExitStatus() const { return lastExitStatus_; }
 
 signals:
     void Converting();
-    void Complete();
+    void Complete(const ConversionResult& result);
     void ErrorEvent(const std::string& ErrorMessage);
 
 private:
@@ -72,7 +77,6 @@ private:
     ConversionSettings settings_;
     std::string commandLine_;
     std::unique_ptr<ChildProcess> converter_;
-    std::optional<int> lastExitStatus_;
 };
 
 } // namespace drevolk

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace drevolk {
 
@@ -19,6 +21,11 @@ public:
     virtual bool tryReap() = 0;
     // The exit status once reaped; empty when it was ended by a signal or is not reaped yet.
     virtual std::optional<int> exitStatus() const = 0;
+    // The last lines the child wrote.
+    virtual std::string outputTail() const = 0;
+    // `handler` is called from the event loop soon after the child has ended and its output is
+    // over, never from inside a call of ours, and never once this object is gone.
+    virtual void whenEnded(std::function<void()> handler) = 0;
 };
 
 } // namespace drevolk

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -46,13 +47,46 @@ PosixChildProcess::PosixChildProcess(pid_t pid, int outputFd)
 {
     QObject::connect(outputNotifier_.get(), &QSocketNotifier::activated, outputNotifier_.get(),
                      [this] { drainWhenReadable(); });
+    watchExit();
+}
+
+void PosixChildProcess::watchExit()
+{
+    exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (exitFd_ < 0)
+        return;
+    exitNotifier_ = std::make_unique<QSocketNotifier>(exitFd_, QSocketNotifier::Read);
+    QObject::connect(exitNotifier_.get(), &QSocketNotifier::activated, exitNotifier_.get(), [this] {
+        // It stays readable from now on.
+        exitNotifier_->setEnabled(false);
+        reportIfEnded();
+    });
+}
+
+void PosixChildProcess::whenEnded(std::function<void()> handler)
+{
+    endedHandler_ = std::move(handler);
+    reportIfEnded();
+}
+
+void PosixChildProcess::reportIfEnded()
+{
+    if (endReported_ || !endedHandler_ || outputFd_ >= 0 || !tryReap())
+        return;
+    endReported_ = true;
+    // Queued, so the handler may destroy this object; the call goes with the notifier.
+    QMetaObject::invokeMethod(
+        outputNotifier_.get(), [this] { endedHandler_(); }, Qt::QueuedConnection);
 }
 
 PosixChildProcess::~PosixChildProcess()
 {
     outputNotifier_.reset();
+    exitNotifier_.reset();
     if (outputFd_ >= 0)
         ::close(outputFd_);
+    if (exitFd_ >= 0)
+        ::close(exitFd_);
     reapAbandonedChildren();
     if (!tryReap())
         abandonedChildren().push_back(pid_);
@@ -80,11 +114,12 @@ std::optional<std::size_t> PosixChildProcess::drain()
 {
     if (outputFd_ < 0)
         return std::nullopt;
-    std::array<char, 64 * 1024> discarded;
+    std::array<char, 64 * 1024> received;
     std::size_t taken = 0;
     while (taken < MaxBytesPerDrain) {
-        const ssize_t count = ::read(outputFd_, discarded.data(), discarded.size());
+        const ssize_t count = ::read(outputFd_, received.data(), received.size());
         if (count > 0) {
+            tail_.append(received.data(), static_cast<std::size_t>(count));
             taken += static_cast<std::size_t>(count);
             continue;
         }
@@ -105,6 +140,7 @@ void PosixChildProcess::closeOutput()
     outputNotifier_->setEnabled(false);
     ::close(outputFd_);
     outputFd_ = -1;
+    reportIfEnded();
 }
 
 void PosixChildProcess::killGroup()
@@ -132,6 +168,11 @@ bool PosixChildProcess::tryReap()
 std::optional<int> PosixChildProcess::exitStatus() const
 {
     return exitStatus_;
+}
+
+std::string PosixChildProcess::outputTail() const
+{
+    return tail_.lastLines();
 }
 
 void reapAbandonedChildren()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/child_process.h"
+#include "convert/output_tail.h"
 
 #include <QSocketNotifier>
 #include <cstddef>
@@ -11,7 +12,8 @@
 namespace drevolk {
 
 // A child started by PosixProcessLauncher. Its output is also drained soon after the pipe becomes
-// readable, so a talkative converter never waits on a full pipe between two polls.
+// readable, so a talkative converter never waits on a full pipe between two polls; its exit and the
+// pipe's end are watched, so its end is seen at once.
 class PosixChildProcess : public ChildProcess {
 public:
     // Takes ownership of `outputFd`, the non-blocking read end of the child's pipe.
@@ -24,8 +26,12 @@ public:
     void killGroup() override;
     bool tryReap() override;
     std::optional<int> exitStatus() const override;
+    std::string outputTail() const override;
+    void whenEnded(std::function<void()> handler) override;
 
 private:
+    void watchExit();
+    void reportIfEnded();
     void drainWhenReadable();
     // Bytes taken, or nothing once the output has ended.
     std::optional<std::size_t> drain();
@@ -35,6 +41,13 @@ private:
     int outputFd_;
     std::size_t pipeCapacity_;
     std::unique_ptr<QSocketNotifier> outputNotifier_;
+    // Readable once the child has exited; -1 where the kernel offers none, and then the poll
+    // sees the end.
+    int exitFd_ = -1;
+    std::unique_ptr<QSocketNotifier> exitNotifier_;
+    std::function<void()> endedHandler_;
+    bool endReported_ = false;
+    OutputTail tail_;
     bool reaped_ = false;
     std::optional<int> exitStatus_;
 };

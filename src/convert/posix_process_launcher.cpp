@@ -20,6 +20,8 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+        // Whatever this program inherited without close-on-exec stays with us.
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
 
         posix_spawnattr_init(&attributes);
         // Own group, so a cancel reaches the converter's helpers and nothing of ours; signals as

@@ -91,16 +91,29 @@ const ValuedOption* findValuedOption(std::string_view option)
 
 } // namespace
 
-std::vector<std::string> toFfmpegArguments(const std::vector<std::string>& legacyArguments)
+LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArguments)
 {
+    LegacyConversion conversion;
     // Standard input is never ours to read; the banner is noise in a pipe nobody shows.
-    std::vector<std::string> arguments{"ffmpeg", "-nostdin", "-hide_banner"};
-    for (std::size_t i = 0; i < legacyArguments.size(); ++i) {
+    std::vector<std::string>& arguments = conversion.ffmpegArguments;
+    arguments = {"ffmpeg", "-nostdin", "-hide_banner"};
+    const std::size_t count = legacyArguments.size();
+    for (std::size_t i = 0; i < count; ++i) {
         const std::string& argument = legacyArguments[i];
         const ValuedOption* option = findValuedOption(argument);
-        if (option && i + 1 < legacyArguments.size()) {
+        if (option && i + 1 < count) {
+            if (argument == "-i")
+                conversion.formatNamed = false;
+            else if (argument == "-f")
+                conversion.formatNamed = true;
             arguments.emplace_back(option->present);
             arguments.push_back(presentValue(option->rule, legacyArguments[++i]));
+        }
+        else if (i + 1 == count) {
+            conversion.output = argument;
+        }
+        else if (argument == "-y") {
+            conversion.overwrite = true;
         }
         else if (argument == "-deinterlace") {
             arguments.insert(arguments.end(), {"-vf", "yadif"});
@@ -112,7 +125,7 @@ std::vector<std::string> toFfmpegArguments(const std::vector<std::string>& legac
             arguments.push_back(argument);
         }
     }
-    return arguments;
+    return conversion;
 }
 
 } // namespace drevolk

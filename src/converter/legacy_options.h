@@ -1,14 +1,25 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace drevolk {
 
-// The arguments for today's ffmpeg (its name first) that mean what `legacyArguments`, written in
-// the older FFmpeg syntax that the conversion engine speaks, meant then: bit rates given as bare
-// kbit/s figures get their unit, removed options are replaced or dropped, retired encoder names
-// become today's. Anything not known is passed on unchanged.
-std::vector<std::string> toFfmpegArguments(const std::vector<std::string>& legacyArguments);
+// A conversion as the engine words it, in the older FFmpeg syntax, read for today's ffmpeg.
+struct LegacyConversion {
+    // ffmpeg's options (its name first) that mean what the legacy options meant then: bit rates
+    // given as bare kbit/s figures get their unit, removed options are replaced or dropped, retired
+    // encoder names become today's; anything not known is passed on unchanged. Input paths stay as
+    // given. The overwrite option and the output path are held apart.
+    std::vector<std::string> ffmpegArguments;
+    // The output path exactly as given: the last word, unless an option took it as its value.
+    std::optional<std::string> output;
+    bool overwrite = false;
+    // The output's format is named ("-f" after the last input), so its file name need not say it.
+    bool formatNamed = false;
+};
+
+LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArguments);
 
 } // namespace drevolk

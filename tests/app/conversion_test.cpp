@@ -1,6 +1,10 @@
 #include "app/form1_fixture.h"
+#include "convert/process_probe.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace drevolk::test {
 namespace {
@@ -9,11 +13,38 @@ namespace fs = std::filesystem;
 
 class ConversionHandOff : public Form1Test {
 protected:
+    ~ConversionHandOff() override
+    {
+        if (!savedPath.empty())
+            ::setenv("PATH", savedPath.c_str(), 1);
+    }
+
     void convert(const std::string& title)
     {
         startConversion(title);
         emit downYouTube.DownloadAllComplete({""});
     }
+
+    // The built avf.dll in the application folder, in front of a stand-in ffmpeg running
+    // `ffmpegBody`, where $out is the file it was told to write.
+    void installRealConverter(const std::string& ffmpegBody)
+    {
+        fs::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
+        writeShellScript(tools.path(), "eval \"out=\\${$#}\"\n" + ffmpegBody, "ffmpeg");
+        savedPath = std::getenv("PATH");
+        ::setenv("PATH", (tools.path() + ":" + savedPath).c_str(), 1);
+    }
+
+    std::set<std::string> namesInDownloads() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(downloadFolder()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    TempFolder tools;
+    std::string savedPath;
 };
 
 TEST_F(ConversionHandOff, ConvertsDeletesTheFlvAndReturnsToReady)
@@ -72,6 +103,45 @@ TEST_F(ConversionHandOff, AFailedConversionKeepsTheFlv)
     EXPECT_EQ(SB1.SimpleText(), "Conversion failed");
     EXPECT_EQ(form.lstDownload().Count(), 0);
     EXPECT_TRUE(command1.isEnabled());
+}
+
+TEST_F(ConversionHandOff, AConverterKilledMidRunLeavesTheFlvAndNoOtherFile)
+{
+    for (const bool earlierMp3 : {false, true}) {
+        SCOPED_TRACE(earlierMp3 ? "an earlier MP3 there" : "no earlier MP3");
+        fs::remove(appFolder.file("avf.dll"));
+        fs::remove(downloaded("Killed.mp3"));
+        if (earlierMp3)
+            writeFile(downloaded("Killed.mp3"), "an earlier conversion");
+        installRealConverter("printf 'half an MP3' > \"$out\"\nkill -KILL 0\nsleep 30");
+        convert("Killed");
+        tickUntilComplete();
+
+        EXPECT_EQ(SB1.SimpleText(), "Conversion failed");
+        std::set<std::string> expected{"Killed.flv"};
+        if (earlierMp3)
+            expected.insert("Killed.mp3");
+        EXPECT_EQ(namesInDownloads(), expected);
+        if (earlierMp3) {
+            std::ifstream mp3(downloaded("Killed.mp3"));
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mp3), {}),
+                      "an earlier conversion");
+        }
+        ::setenv("PATH", savedPath.c_str(), 1);
+    }
+}
+
+TEST_F(ConversionHandOff, AFailedConversionSaysWhyInItsDetail)
+{
+    installRealConverter("echo 'Invalid data found when processing input' >&2\nexit 1");
+    std::string detail;
+    QObject::connect(form.AVC1(), &AVC::Complete, form.AVC1(),
+                     [&](const ConversionResult& result) { detail = result.detail; });
+    convert("Bad");
+    tickUntilComplete();
+    EXPECT_EQ(SB1.SimpleText(), "Conversion failed");
+    EXPECT_EQ(detail, "Invalid data found when processing input");
+    EXPECT_TRUE(fs::exists(downloaded("Bad.flv")));
 }
 
 TEST_F(ConversionHandOff, AMissingConverterIsReportedAndTheJobCanBeTriedAgain)

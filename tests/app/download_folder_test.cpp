@@ -39,7 +39,7 @@ TEST_F(UnwritableProgramFolder, JobsGoToTheUsersFolder)
     pageArrives("Blue Song");
     ASSERT_EQ(facility.reads.size(), 1U);
     ASSERT_EQ(form.lstDownload().Count(), 1);
-    EXPECT_EQ(form.lstDownload().Item(1).SaveFile, userFolder() + "/Blue Song.flv");
+    EXPECT_EQ(form.lstDownload().Item(1).flvPath, userFolder() + "/Blue Song.flv");
 
     form.Command5_Click();
     EXPECT_EQ(desktop.folders, std::vector<std::string>{userFolder()});

@@ -60,13 +60,13 @@ TEST(JobList, KeysAreUniqueAndTheFirstRowIsSelected)
     JobList list;
     EXPECT_EQ(list.SelectedIndex(), 0);
     ASSERT_NE(list.Add("get_video.php?video_id=a", "A"), nullptr);
-    list.Item(1).SaveFile = "/x/A.flv";
+    list.Item(1).flvPath = "/x/A.flv";
     EXPECT_EQ(list.Add("get_video.php?video_id=a", "again"), nullptr);
     ASSERT_NE(list.Add("get_video.php?video_id=b", "B"), nullptr);
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.SelectedIndex(), 1);
-    EXPECT_EQ(list.IndexOfSaveFile("/x/A.flv"), 1);
-    EXPECT_EQ(list.IndexOfSaveFile("/x/B.flv"), 0);
+    EXPECT_EQ(list.IndexOfFlv("/x/A.flv"), 1);
+    EXPECT_EQ(list.IndexOfFlv("/x/B.flv"), 0);
     list.Remove(1);
     EXPECT_EQ(list.Item(1).Text, "B");
     list.Remove(7);

@@ -1,4 +1,4 @@
-#include "app/controls/main_window.h"
+#include "app/controls/drevolk_application.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
@@ -49,7 +49,8 @@ private:
 class SkinnedWindowOnScreen : public ::testing::Test {
 protected:
     explicit SkinnedWindowOnScreen(const std::string& appFolderName = "app")
-        : appPath(appFolder.file(appFolderName)), window((makeFolder(appPath), appPath))
+        : appPath(appFolder.file(appFolderName)), program((makeFolder(appPath), appPath)),
+          window(program.window())
     {
         // Any message box is answered at once and its text kept.
         QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [this] {
@@ -82,7 +83,8 @@ protected:
 
     TempFolder appFolder;
     std::string appPath;
-    MainWindow window;
+    DrevolkApplication program;
+    MainWindow& window;
     QTimer boxCloser;
     QStringList boxTexts;
 };
@@ -283,7 +285,7 @@ TEST_F(SkinnedWindowOnScreen, TheMinimiseImageMinimisesTheWindow)
 
 TEST_F(SkinnedWindowOnScreen, EnterInTheAddressBoxClicksDownloadWhileItIsEnabled)
 {
-    window.txturl().setText(std::string("not an address"));
+    window.txturl().setTextBytes(std::string("not an address"));
     QTest::keyClick(&window.txturl(), Qt::Key_Return);
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("Not a valid YouTube Address")});
     EXPECT_EQ(window.command1().picture(), Picture::command1on);
@@ -303,13 +305,14 @@ TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)
     window.txturl().setFocus();
     window.txturl().end(false);
     QTest::keyClick(&window.txturl(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(window.txturl().text(), "http://" + address.toStdString())
+    EXPECT_EQ(window.txturl().textBytes(), "http://" + address.toStdString())
         << "pasted behind the scheme, which the download click tidies";
 
     window.txturl().clearFocus();
     ASSERT_EQ(QApplication::focusWidget(), nullptr);
     QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(window.txturl().text(), address.toStdString()) << "the box takes the whole address";
+    EXPECT_EQ(window.txturl().textBytes(), address.toStdString())
+        << "the box takes the whole address";
 
     for (const bool asLink : {false, true}) {
         SCOPED_TRACE(asLink ? "a link" : "text");
@@ -325,8 +328,8 @@ TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)
         EXPECT_TRUE(enter.isAccepted());
         QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
-        EXPECT_EQ(window.txturl().text(), dropped.toStdString());
-        window.txturl().setText(std::string("http://"));
+        EXPECT_EQ(window.txturl().textBytes(), dropped.toStdString());
+        window.txturl().setTextBytes(std::string("http://"));
     }
 }
 

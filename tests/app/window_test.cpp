@@ -1,4 +1,4 @@
-#include "app/controls/main_window.h"
+#include "app/controls/drevolk_application.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
@@ -11,7 +11,8 @@ namespace {
 TEST(Window, StartsWithEveryControlInItsPlace)
 {
     TempFolder appFolder;
-    MainWindow window(appFolder.path());
+    DrevolkApplication program(appFolder.path());
+    MainWindow& window = program.window();
     window.form().Form_Load();
 
     EXPECT_TRUE(window.isVisible());
@@ -38,7 +39,7 @@ TEST(Window, StartsWithEveryControlInItsPlace)
     EXPECT_EQ(window.SB1().geometry().bottom(), window.rect().bottom());
     EXPECT_EQ(window.SB1().geometry().width(), 400);
 
-    EXPECT_EQ(window.txturl().text(), "http://");
+    EXPECT_EQ(window.txturl().textBytes(), "http://");
     EXPECT_EQ(window.SB1().SimpleText(), "Ready");
     EXPECT_EQ(window.pb1().text(), QStringLiteral("0 %"));
     EXPECT_EQ(window.pb1().value(), 0);

@@ -265,6 +265,26 @@ TEST_F(CommandLineTest, MissingConverterIsReportedAndASecondCallStartsOnceItIsTh
     EXPECT_EQ(launcher.started[0].size(), 15u) << "every setting survived the refusals";
 }
 
+TEST_F(CommandLineTest, EverySettingIsEmptyAfterTheRunEnds)
+{
+    makeEngine("Tools");
+    int completes = 0;
+    QObject::connect(engine.get(), &AVC::Complete, engine.get(), [&] { ++completes; });
+    setAllInInterfaceOrder(*engine);
+    setPaths();
+    engine->ConvertMedia(true);
+    launcher.childEnded = true;
+    timer.tick();
+    ASSERT_EQ(completes, 1);
+
+    setPaths();
+    engine->ConvertMedia(false);
+    EXPECT_EQ(engine->commandLine(),
+              converterPath() + " -i \"" + source() + "\" \"" + dest() + "\"");
+    ASSERT_EQ(launcher.started.size(), 2u);
+    EXPECT_EQ(launcher.started[1], (Words{converterPath(), "-i", source(), dest()}));
+}
+
 TEST_F(CommandLineTest, StartThatFailsIsReportedAndKeepsTheSettings)
 {
     makeEngine("Video Tools");

@@ -5,6 +5,7 @@
 #include "support/temp_folder.h"
 
 #include <QTest>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -53,7 +54,10 @@ protected:
         auto made = std::make_unique<AVC>(onTimer, appFolder, launcher);
         AVC* raw = made.get();
         QObject::connect(raw, &AVC::Converting, raw, [&record] { record.push_back("Converting"); });
-        QObject::connect(raw, &AVC::Complete, raw, [&record] { record.push_back("Complete"); });
+        QObject::connect(raw, &AVC::Complete, raw, [this, &record](const ConversionResult& result) {
+            record.push_back("Complete");
+            lastResult = result;
+        });
         QObject::connect(raw, &AVC::ErrorEvent, raw, [&record](const std::string& message) {
             record.push_back("ErrorEvent: " + message);
         });
@@ -95,6 +99,7 @@ protected:
     PosixProcessLauncher launcher;
     Events events;
     std::unique_ptr<AVC> engine;
+    ConversionResult lastResult;
 };
 
 TEST_F(Supervision, ConverterThatExitsAtOnceEndsOnTheFirstTick)
@@ -114,7 +119,7 @@ TEST_F(Supervision, ConverterThatExitsAtOnceEndsOnTheFirstTick)
     timer.tick();
     EXPECT_EQ(events, (Events{"Converting", "Complete"}));
     EXPECT_FALSE(timer.isEnabled());
-    EXPECT_EQ(engine->lastExitStatus(), 0);
+    EXPECT_EQ(lastResult.exitStatus, 0);
 
     // Nothing more for this run, even from a stray tick.
     EXPECT_FALSE(timer.tick());
@@ -124,6 +129,51 @@ TEST_F(Supervision, ConverterThatExitsAtOnceEndsOnTheFirstTick)
 
     EXPECT_TRUE(processGone(*pid)) << "the converter was collected, not left a zombie";
     EXPECT_EQ(openDescriptorCount(), descriptorsBefore);
+}
+
+TEST_F(Supervision, EndIsSeenWithoutWaitingForATick)
+{
+    start("printf 'done\\n'\nexit 0");
+    ASSERT_TRUE(waitUntil([&] { return completed(); }, 10000)) << "no tick was needed";
+    EXPECT_EQ(events, (Events{"Converting", "Complete"}));
+    EXPECT_FALSE(timer.isEnabled());
+    QTest::qWait(30);
+    EXPECT_FALSE(timer.tick());
+    EXPECT_EQ(events, (Events{"Converting", "Complete"}));
+}
+
+TEST_F(Supervision, CompleteSaysWhetherTheRunSucceededAndWhatTheConverterLastSaid)
+{
+    struct Row {
+        const char* name;
+        std::string script;
+        bool succeeded;
+        std::optional<int> exitStatus;
+        std::string detail;
+    };
+    const std::vector<Row> rows{
+        {"output made, status 0", "echo encoding\ntouch \"$here/out.mp3\"\nexit 0", true, 0,
+         "encoding"},
+        {"status 0 without the output", "exit 0", false, 0, ""},
+        {"the output made, but a failing status",
+         "printf 'a\\nb\\nc\\nsize=1\\rsize=2\\r'\n"
+         "printf 'Error: bad input\\n' >&2\ntouch \"$here/out.mp3\"\nexit 1",
+         false, 1, "c\nsize=1\nsize=2\nError: bad input"},
+        {"ended by a signal", "kill -9 $$", false, std::nullopt, ""},
+        {"a flood keeps only its end",
+         "head -c 200000 /dev/zero | tr '\\0' x\necho\necho 'last words'\nexit 2", false, 2,
+         "last words"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(file("out.mp3"));
+        events.clear();
+        start(row.script);
+        ASSERT_TRUE(tickUntilComplete());
+        EXPECT_EQ(lastResult.succeeded, row.succeeded);
+        EXPECT_EQ(lastResult.exitStatus, row.exitStatus);
+        EXPECT_EQ(lastResult.detail, row.detail);
+    }
 }
 
 TEST_F(Supervision, EveryTickRaisesOneConvertingUntilTheEndThenSettingsAreCleared)
@@ -141,8 +191,7 @@ TEST_F(Supervision, EveryTickRaisesOneConvertingUntilTheEndThenSettingsAreCleare
     ASSERT_TRUE(waitUntil([&] { return processEnded(*pid); }));
     timer.tick();
     EXPECT_EQ(events, (Events{"Converting", "Converting", "Converting", "Converting", "Complete"}));
-    EXPECT_EQ(engine->lastExitStatus(), 3)
-        << "a failing converter ends the same way, its status kept";
+    EXPECT_EQ(lastResult.exitStatus, 3) << "a failing converter ends the same way, its status kept";
 
     // Every setting went with the run: the paths first, then the options.
     events.clear();
@@ -175,7 +224,7 @@ TEST_F(Supervision, CancelEndsTheConverterAndItsHelpersThenTheTicksEndTheRun)
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[events.size() - 2], "Converting");
     EXPECT_EQ(std::count(events.begin(), events.end(), "Complete"), 1);
-    EXPECT_EQ(engine->lastExitStatus(), std::nullopt) << "ended by a signal";
+    EXPECT_EQ(lastResult.exitStatus, std::nullopt) << "ended by a signal";
     EXPECT_FALSE(timer.isEnabled());
 }
 
@@ -272,7 +321,7 @@ TEST_F(Supervision, HelperHoldingThePipeKeepsTheRunGoingUntilItEnds)
     touchFile(file("go"));
     ASSERT_TRUE(waitUntil([&] { return processEnded(*helper); }));
     ASSERT_TRUE(tickUntilComplete());
-    EXPECT_EQ(engine->lastExitStatus(), 5);
+    EXPECT_EQ(lastResult.exitStatus, 5);
 }
 
 TEST_F(Supervision, DestroyedEngineLeavesItsConverterRunningAndLeaksNothing)
@@ -319,11 +368,18 @@ TEST_F(Supervision, ConverterGetsItsArgumentsAndAProcessOfItsOwn)
                      "descriptors=$(ls -l /proc/$$/fd)\n"
                      "printf '%s\\n' \"$descriptors\" > \"$here/descriptors\"\n");
     const std::string source = appFolder + "/My \"Song\" $(x).flv";
+    // A descriptor this program inherited without close-on-exec, far up, as seen in the field.
+    touchFile(folder.file("inherited-marker"));
+    const int inherited = ::open(folder.file("inherited-marker").c_str(), O_RDONLY);
+    ASSERT_GE(inherited, 0);
+    ASSERT_EQ(::dup2(inherited, 251), 251);
+    ::close(inherited);
     engine->setSourceFile(source);
     engine->setDestFile(appFolder + "/out.mp3");
     engine->setVideoSize("320 x 240");
     engine->ConvertMedia(true);
     ASSERT_TRUE(tickUntilComplete());
+    ::close(251);
 
     EXPECT_EQ(readLines(appFolder + "/arguments"),
               (Events{"-i", source, "-y", "-s", "320", "x", "240", appFolder + "/out.mp3"}));
@@ -346,9 +402,11 @@ TEST_F(Supervision, ConverterGetsItsArgumentsAndAProcessOfItsOwn)
     EXPECT_EQ(descriptors[0], "/dev/null");
     EXPECT_EQ(descriptors[1].rfind("pipe:", 0), 0u);
     EXPECT_EQ(descriptors[2], descriptors[1]) << "standard output and error share one pipe";
+    EXPECT_EQ(descriptors.count(251), 0u) << "an inherited descriptor reached the converter";
     for (const auto& [fd, target] : descriptors) {
         if (fd > 2) {
             EXPECT_NE(target, descriptors[1]) << "our end of the pipe leaked into fd " << fd;
+            EXPECT_EQ(target.find("inherited-marker"), std::string::npos) << "fd " << fd;
         }
     }
 }

@@ -5,30 +5,16 @@
 #include <QProcessEnvironment>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace drevolk::test {
 
 namespace {
 
-struct Ran {
-    int exitCode;
-    std::string errorOutput;
-};
-
-// Runs the built avf.dll with `path` as where to look for programs.
-Ran runConverter(const std::string& path, const QStringList& arguments)
-{
-    QProcess converter;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PATH"), QString::fromStdString(path));
-    converter.setProcessEnvironment(environment);
-    converter.start(QString::fromStdString(binaryFolder() + "/avf.dll"), arguments);
-    EXPECT_TRUE(converter.waitForFinished(60000));
-    return {converter.exitStatus() == QProcess::NormalExit ? converter.exitCode() : -1,
-            converter.readAllStandardError().toStdString()};
-}
+using Words = std::vector<std::string>;
 
 std::vector<std::string> readLines(const std::string& path)
 {
@@ -39,36 +25,193 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
-TEST(AvfProgram, BecomesFfmpegWithTodaysArgumentsAndSurvivesAClosedReader)
+std::string readFile(const std::string& path)
 {
-    TempFolder tools;
-    writeShellScript(tools.path(),
-                     "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$here/arguments\"\n"
-                     "grep SigIgn /proc/$$/status | cut -f2 > \"$here/ignored\"\n"
-                     "exit 7",
-                     "ffmpeg");
-    const Ran ran =
-        runConverter(tools.path() + ":" + std::getenv("PATH"),
-                     {QStringLiteral("-i"), QStringLiteral("/a/b c.flv"), QStringLiteral("-ab"),
-                      QStringLiteral("160"), QStringLiteral("/a/b c.mp3")});
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
-    EXPECT_EQ(ran.exitCode, 7) << "the converter's own status is ffmpeg's";
-    EXPECT_EQ(readLines(tools.file("arguments")),
-              (std::vector<std::string>{"-nostdin", "-hide_banner", "-i", "/a/b c.flv", "-b:a",
-                                        "160k", "/a/b c.mp3"}));
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+std::set<std::string> namesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+QStringList toArguments(const Words& words)
+{
+    QStringList arguments;
+    for (const std::string& word : words)
+        arguments << QString::fromStdString(word);
+    return arguments;
+}
+
+// The built avf.dll in front of a stand-in ffmpeg that records its arguments, writes its output in
+// two steps, and ends with the status in the file "status" of its folder (0 without one). With a
+// file "hang" there it stops between the two steps and records its pid.
+class AvfProgram : public ::testing::Test {
+protected:
+    AvfProgram()
+    {
+        writeShellScript(
+            tools.path(),
+            "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$here/arguments\"\n"
+            "grep SigIgn /proc/$$/status | cut -f2 > \"$here/ignored\"\n"
+            "eval \"out=\\${$#}\"\n"
+            "printf 'half' > \"$out\"\n"
+            "if [ -e \"$here/hang\" ]; then\n" +
+                recordPid("$$", "pid") +
+                "  exec sleep 600\nfi\n"
+                "printf ' and whole' >> \"$out\"\n"
+                "exit $(cat \"$here/status\" 2>/dev/null || echo 0)",
+            "ffmpeg");
+        writeFile(input, "flv");
+    }
+
+    void start(const Words& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+                           QString::fromStdString(tools.path() + ":" + std::getenv("PATH")));
+        converter.setProcessEnvironment(environment);
+        converter.start(QString::fromStdString(binaryFolder() + "/avf.dll"),
+                        toArguments(arguments));
+        ASSERT_TRUE(converter.waitForStarted());
+    }
+
+    int run(const Words& arguments)
+    {
+        start(arguments);
+        EXPECT_TRUE(converter.waitForFinished(60000));
+        errorOutput = converter.readAllStandardError().toStdString();
+        return converter.exitStatus() == QProcess::NormalExit ? converter.exitCode() : -1;
+    }
+
+    TempFolder tools;
+    TempFolder folder;
+    const std::string input = folder.file("My Song.flv");
+    const std::string output = folder.file("My Song.mp3");
+    QProcess converter;
+    std::string errorOutput;
+};
+
+TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceeded)
+{
+    writeFile(output, "old");
+    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", "-ab", "160", output}), 0) << errorOutput;
+
+    const Words arguments = readLines(tools.file("arguments"));
+    ASSERT_EQ(arguments.size(), 10u);
+    EXPECT_EQ(Words(arguments.begin(), arguments.end() - 1),
+              (Words{"-nostdin", "-hide_banner", "-i", input, "-f", "mp3", "-b:a", "160k", "-y"}));
+    EXPECT_EQ(arguments.back().rfind("/proc/self/fd/", 0), 0u)
+        << "ffmpeg writes to a file with no name: " << arguments.back();
+    EXPECT_EQ(readFile(output), "half and whole");
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+
     const auto ignored = readLines(tools.file("ignored"));
     ASSERT_EQ(ignored.size(), 1u);
     const unsigned long long mask = std::stoull(ignored[0], nullptr, 16);
     EXPECT_TRUE(mask & (1ULL << (SIGPIPE - 1))) << "SIGPIPE is ignored";
 }
 
-TEST(AvfProgram, SaysSoWhenFfmpegIsMissing)
+TEST_F(AvfProgram, FailedConversionLeavesNothingAndAnEarlierOutputUntouched)
 {
-    TempFolder emptyPath;
-    const Ran ran = runConverter(
-        emptyPath.path(), {QStringLiteral("-i"), QStringLiteral("x.flv"), QStringLiteral("x.mp3")});
-    EXPECT_NE(ran.exitCode, 0);
-    EXPECT_NE(ran.errorOutput.find("ffmpeg was not found"), std::string::npos) << ran.errorOutput;
+    struct Row {
+        const char* name;
+        bool earlierOutput;
+        bool formatNamed;
+    };
+    for (const Row& row : {Row{"unnamed, no earlier output", false, true},
+                           Row{"unnamed, an earlier output", true, true},
+                           Row{"hidden, an earlier output", true, false}}) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(output);
+        if (row.earlierOutput)
+            writeFile(output, "old");
+        writeFile(tools.file("status"), "7");
+        Words arguments{"-i", input, "-y"};
+        if (row.formatNamed)
+            arguments.insert(arguments.end(), {"-f", "mp3"});
+        arguments.push_back(output);
+        EXPECT_EQ(run(arguments), 7) << "the converter's own status is ffmpeg's";
+
+        std::set<std::string> expected{"My Song.flv"};
+        if (row.earlierOutput)
+            expected.insert("My Song.mp3");
+        EXPECT_EQ(namesIn(folder.path()), expected);
+        if (row.earlierOutput) {
+            EXPECT_EQ(readFile(output), "old");
+        }
+    }
+}
+
+TEST_F(AvfProgram, OutputWithNoFormatNamedIsStagedUnderAHiddenNameWithItsExtension)
+{
+    writeFile(output, "old");
+    EXPECT_EQ(run({"-i", input, "-y", output}), 0) << errorOutput;
+    const std::string target = readLines(tools.file("arguments")).back();
+    EXPECT_EQ(std::filesystem::path(target).parent_path(), folder.path());
+    EXPECT_EQ(std::filesystem::path(target).filename().string().rfind(".drevolk-", 0), 0u);
+    EXPECT_EQ(std::filesystem::path(target).extension(), ".mp3") << "ffmpeg reads the format there";
+    EXPECT_EQ(readFile(output), "half and whole");
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+}
+
+TEST_F(AvfProgram, WithoutOverwriteAnEarlierOutputStaysAndFfmpegNeverRuns)
+{
+    writeFile(output, "old");
+    EXPECT_NE(run({"-i", input, "-f", "mp3", output}), 0);
+    EXPECT_NE(errorOutput.find("already exists"), std::string::npos) << errorOutput;
+    EXPECT_FALSE(std::filesystem::exists(tools.file("arguments")));
+    EXPECT_EQ(readFile(output), "old");
+
+    std::filesystem::remove(output);
+    EXPECT_EQ(run({"-i", input, "-f", "mp3", output}), 0) << errorOutput;
+    EXPECT_EQ(readFile(output), "half and whole");
+}
+
+TEST_F(AvfProgram, OutputThatLooksLikeAnOptionIsStillTheOutput)
+{
+    converter.setWorkingDirectory(QString::fromStdString(folder.path()));
+    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", "-sameq"}), 0) << errorOutput;
+    EXPECT_EQ(readFile(folder.file("-sameq")), "half and whole");
+}
+
+TEST_F(AvfProgram, KilledMidRunLeavesNoFileBehind)
+{
+    writeFile(output, "old");
+    touchFile(tools.file("hang"));
+    start({"-i", input, "-y", "-f", "mp3", output});
+    const auto ffmpeg = waitForPid(tools.file("pid"));
+    ASSERT_TRUE(ffmpeg);
+    ::kill(*ffmpeg, SIGKILL);
+    ::kill(static_cast<pid_t>(converter.processId()), SIGKILL);
+    ASSERT_TRUE(converter.waitForFinished(60000));
+
+    EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+    EXPECT_EQ(readFile(output), "old");
+}
+
+TEST_F(AvfProgram, SaysSoWhenFfmpegIsMissing)
+{
+    std::filesystem::remove(tools.file("ffmpeg"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QString::fromStdString(tools.path()));
+    converter.setProcessEnvironment(environment);
+    converter.start(QString::fromStdString(binaryFolder() + "/avf.dll"),
+                    toArguments({"-i", input, "-y", "-f", "mp3", output}));
+    ASSERT_TRUE(converter.waitForFinished(60000));
+    EXPECT_NE(converter.exitCode(), 0);
+    EXPECT_NE(converter.readAllStandardError().toStdString().find("ffmpeg was not found"),
+              std::string::npos);
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "converter/legacy_options.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace drevolk::test {
 
@@ -13,6 +14,9 @@ struct RewriteRow {
     Words legacy;
     // What follows ffmpeg's own "-nostdin -hide_banner".
     Words present;
+    std::optional<std::string> output = std::nullopt;
+    bool overwrite = false;
+    bool formatNamed = false;
 };
 
 TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
@@ -21,8 +25,11 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
         {"the worked example",
          {"-i", "/a/My Song.flv", "-y", "-f", "mp3", "-acodec", "mp3", "-ab", "160", "-ar", "44100",
           "-ac", "2", "/a/My Song.mp3"},
-         {"-i", "/a/My Song.flv", "-y", "-f", "mp3", "-acodec", "mp3", "-b:a", "160k", "-ar",
-          "44100", "-ac", "2", "/a/My Song.mp3"}},
+         {"-i", "/a/My Song.flv", "-f", "mp3", "-acodec", "mp3", "-b:a", "160k", "-ar", "44100",
+          "-ac", "2"},
+         "/a/My Song.mp3",
+         true,
+         true},
         {"bare kbit/s figures get their unit",
          {"-b", "500", "-bt", "100", "-maxrate", "800", "-ab", "96.5"},
          {"-b:v", "500k", "-bt", "100k", "-maxrate", "800k", "-b:a", "96.5k"}},
@@ -45,20 +52,35 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
          {"-r", "25", "-s", "320x240", "-vtag", "XVID", "-aspect", "4:3", "-target", "pal-vcd",
           "-g", "12", "-atag", "0x55", "-ar", "22050", "-ac", "1"}},
         {"paths are never taken for options",
-         {"-i", "-sameq", "-ab", "160", "-deinterlace"},
-         {"-i", "-sameq", "-b:a", "160k", "-vf", "yadif"}},
-        {"an option missing its value is passed on",
-         {"-i", "in.flv", "-ab"},
-         {"-i", "in.flv", "-ab"}},
+         {"-i", "-sameq", "-ab", "160", "-deinterlace", "-y"},
+         {"-i", "-sameq", "-b:a", "160k", "-vf", "yadif"},
+         "-y"},
+        {"an output that looks like an option stays the output",
+         {"-i", "in.flv", "-y", "-sameq"},
+         {"-i", "in.flv"},
+         "-sameq",
+         true},
+        {"a format named only for the input does not name the output's",
+         {"-f", "flv", "-i", "in", "out.mp3"},
+         {"-f", "flv", "-i", "in"},
+         "out.mp3"},
+        {"a last word taken as a value is no output",
+         {"-i", "in.flv", "-ab", "160"},
+         {"-i", "in.flv", "-b:a", "160k"}},
         {"unknown options are passed on",
+         {"-threads", "2", "-map", "0:a", "out.mp3"},
          {"-threads", "2", "-map", "0:a"},
-         {"-threads", "2", "-map", "0:a"}},
+         "out.mp3"},
     };
     for (const RewriteRow& row : rows) {
         SCOPED_TRACE(row.name);
         Words expected{"ffmpeg", "-nostdin", "-hide_banner"};
         expected.insert(expected.end(), row.present.begin(), row.present.end());
-        EXPECT_EQ(toFfmpegArguments(row.legacy), expected);
+        const LegacyConversion read = readLegacyConversion(row.legacy);
+        EXPECT_EQ(read.ffmpegArguments, expected);
+        EXPECT_EQ(read.output, row.output);
+        EXPECT_EQ(read.overwrite, row.overwrite);
+        EXPECT_EQ(read.formatNamed, row.formatNamed);
     }
 }
 

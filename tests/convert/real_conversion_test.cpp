@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace drevolk::test {
@@ -87,8 +88,12 @@ TEST(RealConversion, WorkedExampleMakesAnMp3Of160kbits44100Hz2Channels)
     PosixProcessLauncher launcher;
     AVC engine(timer, appFolder, launcher);
     bool complete = false;
+    ConversionResult outcome;
     std::vector<std::string> errors;
-    QObject::connect(&engine, &AVC::Complete, &engine, [&] { complete = true; });
+    QObject::connect(&engine, &AVC::Complete, &engine, [&](const ConversionResult& result) {
+        complete = true;
+        outcome = result;
+    });
     QObject::connect(&engine, &AVC::ErrorEvent, &engine,
                      [&](const std::string& message) { errors.push_back(message); });
     engine.setForceFormat("mp3");
@@ -107,7 +112,13 @@ TEST(RealConversion, WorkedExampleMakesAnMp3Of160kbits44100Hz2Channels)
         },
         120000));
 
-    EXPECT_EQ(engine.lastExitStatus(), 0);
+    EXPECT_TRUE(outcome.succeeded) << outcome.detail;
+    EXPECT_EQ(outcome.exitStatus, 0);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(downloads))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"My Song.flv", "My Song.mp3"}))
+        << "the earlier MP3 was replaced, and nothing else was left";
     const auto found = probe(dest);
     EXPECT_EQ(found.count("format_name") ? found.at("format_name") : "", "mp3");
     EXPECT_EQ(found.count("codec_name") ? found.at("codec_name") : "", "mp3");

@@ -16,6 +16,8 @@ public:
     void killGroup() override {}
     bool tryReap() override { return ended_; }
     std::optional<int> exitStatus() const override { return 0; }
+    std::string outputTail() const override { return {}; }
+    void whenEnded(std::function<void()>) override {}
 
 private:
     const bool& ended_;

@@ -61,12 +61,13 @@ QString addressIn(const QMimeData& data)
 
 } // namespace
 
-MainWindow::MainWindow(const std::string& appFolder)
+MainWindow::MainWindow(const std::string& appFolder, const Form1Components& components,
+                       QtMessageBox& messageBox)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), txturl_(this), command1_(this),
       cmdCancel_(this), Command5_(this), Image1_(this), Image2_(this), Image3_(this), Image4_(this),
-      Image5_(this), pb1_(this), SB1_(this), lblTitle_(this), SB2_(this), messageBox_(this),
-      components_(messageBox_)
+      Image5_(this), pb1_(this), SB1_(this), lblTitle_(this), SB2_(this)
 {
+    messageBox.setParentWindow(this);
     loadSkinArt();
     setWindowTitle(QStringLiteral("Drevolk"));
     setFont(skinFont({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")}));
@@ -76,10 +77,23 @@ MainWindow::MainWindow(const std::string& appFolder)
     setAcceptDrops(true);
     placeControls();
 
-    const Form1Controls controls{*this,   txturl_,     command1_,  cmdCancel_, Command5_, Image1_,
-                                 Image2_, pb1_,        SB1_,       lblTitle_,  SB2_,      time1_,
-                                 Timer1_, messageBox_, eventPump_, desktop_};
-    form_ = std::make_unique<Form1>(controls, components_.lend(), appFolder);
+    const Form1Controls controls{windowControl_,
+                                 txturlControl_,
+                                 command1Control_,
+                                 cmdCancelControl_,
+                                 Command5Control_,
+                                 Image1Control_,
+                                 Image2Control_,
+                                 pb1_,
+                                 SB1_,
+                                 lblTitle_,
+                                 SB2_,
+                                 time1_,
+                                 Timer1_,
+                                 messageBox,
+                                 eventPump_,
+                                 desktop_};
+    form_ = std::make_unique<Form1>(controls, components, appFolder);
     connectEvents();
     connectKeys();
 }
@@ -98,7 +112,7 @@ void MainWindow::placeControls()
     Image3_.setAccessibleName(QStringLiteral("Home page"));
     txturl_.setGeometry(8, 56, 265, 19);
     txturl_.setFont(skinFont({QStringLiteral("Tahoma")}));
-    txturl_.setText("http://");
+    txturl_.setTextBytes("http://");
     pb1_.setGeometry(24, 86, 353, 16);
     pb1_.setFont(skinFont({QStringLiteral("MS Sans Serif")}));
     Image4_.setGeometry(8, 84, 16, 20);
@@ -158,17 +172,47 @@ void MainWindow::connectKeys()
     paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, [this] {
         if (const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData()) {
-            txturl_.setText(addressIn(*clipboard).toStdString());
+            txturl_.setText(addressIn(*clipboard));
             txturl_.setFocus();
         }
     });
 }
 
-void MainWindow::show()
+void QtFormWindowControl::show()
+{
+    window_.showCentred();
+}
+
+void QtFormWindowControl::setBackColor(std::int32_t color)
+{
+    window_.setBackColor(color);
+}
+
+void QtFormWindowControl::minimize()
+{
+    window_.showMinimized();
+}
+
+void QtFormWindowControl::Refresh()
+{
+    window_.repaint();
+}
+
+void QtFormWindowControl::startDrag()
+{
+    window_.startDrag();
+}
+
+void QtFormWindowControl::End()
+{
+    std::_Exit(0);
+}
+
+void MainWindow::showCentred()
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    QWidget::show();
+    show();
 }
 
 void MainWindow::setBackColor(std::int32_t color)
@@ -180,22 +224,12 @@ void MainWindow::setBackColor(std::int32_t color)
     update();
 }
 
-void MainWindow::minimize()
-{
-    showMinimized();
-}
-
 void MainWindow::startDrag()
 {
     QWindow* window = windowHandle();
     if (window != nullptr && window->startSystemMove())
         return;
     movingByHand_ = true;
-}
-
-void MainWindow::End()
-{
-    std::_Exit(0);
 }
 
 void MainWindow::paintEvent(QPaintEvent*)
@@ -249,7 +283,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    txturl_.setText(addressIn(*event->mimeData()).toStdString());
+    txturl_.setText(addressIn(*event->mimeData()));
     event->acceptProposedAction();
 }
 

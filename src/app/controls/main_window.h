@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/controls/controls.h"
+#include "app/controls/qt_control_adapters.h"
 #include "app/controls/qt_picture.h"
 #include "app/controls/qt_services.h"
 #include "app/controls/qt_timer.h"
 #include "app/controls/qt_widgets.h"
 #include "app/form1.h"
-#include "app/real_components.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -15,22 +15,41 @@
 
 namespace drevolk {
 
-// The borderless, picture-skinned window: it places the controls, hands every event to Form1 and
-// owns the components Form1 drives.
-class MainWindow : public QWidget, public FormWindow {
+class MainWindow;
+
+// The window as its logic sees it.
+class QtFormWindowControl : public FormWindow {
+public:
+    explicit QtFormWindowControl(MainWindow& window) : window_(window) {}
+    void show() override;
+    void setBackColor(std::int32_t color) override;
+    void minimize() override;
+    void Refresh() override;
+    void startDrag() override;
+    void End() override;
+
+private:
+    MainWindow& window_;
+};
+
+// The borderless, picture-skinned window: it places the controls and hands every event to Form1,
+// which drives the components it is given.
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(const std::string& appFolder);
+    // `messageBox` is the one the components were given; its boxes are placed over this window.
+    MainWindow(const std::string& appFolder, const Form1Components& components,
+               QtMessageBox& messageBox);
     ~MainWindow() override;
 
     Form1& form() { return *form_; }
 
-    void show() override;
-    void setBackColor(std::int32_t color) override;
-    void minimize() override;
-    void Refresh() override { repaint(); }
-    void startDrag() override;
-    void End() override;
+    // Shown in the middle of the screen.
+    void showCentred();
+    // A colour number: red + 256 x green + 65536 x blue.
+    void setBackColor(std::int32_t color);
+    // Moves with the mouse until the button is released.
+    void startDrag();
 
     // The controls, for tests that look at the real window.
     QtTextBox& txturl() { return txturl_; }
@@ -73,11 +92,17 @@ private:
     QtHiddenLabel SB2_;
     QtTimer time1_;
     QtTimer Timer1_;
-    QtMessageBox messageBox_;
     QtEventPump eventPump_;
     QtDesktopOpener desktop_;
 
-    RealComponents components_;
+    QtFormWindowControl windowControl_{*this};
+    QtTextBoxControl txturlControl_{txturl_};
+    QtImageControl command1Control_{command1_};
+    QtImageControl cmdCancelControl_{cmdCancel_};
+    QtImageControl Command5Control_{Command5_};
+    QtImageControl Image1Control_{Image1_};
+    QtImageControl Image2Control_{Image2_};
+
     std::unique_ptr<Form1> form_;
 
     // Where the left button went down, for moving the window by hand where the system will not.

@@ -8,16 +8,13 @@ namespace drevolk {
 
 // A picture control: shows one skin picture and reports the mouse. Presses are taken here, so a
 // press on a picture never starts a window drag.
-class QtPicture : public QWidget, public Image {
+class QtPicture : public QWidget {
     Q_OBJECT
 public:
     explicit QtPicture(QWidget* parent = nullptr);
 
-    Picture picture() const override { return picture_; }
-    void setPicture(Picture picture) override;
-    bool isEnabled() const override { return QWidget::isEnabled(); }
-    void setEnabled(bool enabled) override { QWidget::setEnabled(enabled); }
-    void Refresh() override { repaint(); }
+    Picture picture() const { return picture_; }
+    void setPicture(Picture picture);
 
 signals:
     void MouseDown();

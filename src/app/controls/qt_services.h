@@ -10,11 +10,12 @@ namespace drevolk {
 
 class QtMessageBox : public MessageBox {
 public:
-    explicit QtMessageBox(QWidget* parent) : parent_(parent) {}
+    // The boxes are placed over `parent` once it is given.
+    void setParentWindow(QWidget* parent) { parent_ = parent; }
     void show(const std::string& text, MessageStyle style, const std::string& title) override;
 
 private:
-    QWidget* parent_;
+    QWidget* parent_ = nullptr;
 };
 
 class QtEventPump : public EventPump {

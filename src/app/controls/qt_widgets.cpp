@@ -16,14 +16,14 @@ QtTextBox::QtTextBox(QWidget* parent) : QLineEdit(parent)
     setPalette(colours);
 }
 
-std::string QtTextBox::text() const
+std::string QtTextBox::textBytes() const
 {
-    return fromDisplayText(QLineEdit::text());
+    return fromDisplayText(text());
 }
 
-void QtTextBox::setText(const std::string& text)
+void QtTextBox::setTextBytes(const std::string& text)
 {
-    QLineEdit::setText(toDisplayText(text));
+    setText(toDisplayText(text));
 }
 
 QtProgressBar::QtProgressBar(QWidget* parent) : QWidget(parent) {}

@@ -9,12 +9,13 @@
 // The plain controls of the window, each a Qt widget behind its control interface.
 namespace drevolk {
 
-class QtTextBox : public QLineEdit, public TextBox {
+// The address box. Its text as bytes: UTF-8 when it is valid UTF-8, else Latin-1.
+class QtTextBox : public QLineEdit {
     Q_OBJECT
 public:
     explicit QtTextBox(QWidget* parent = nullptr);
-    std::string text() const override;
-    void setText(const std::string& text) override;
+    std::string textBytes() const;
+    void setTextBytes(const std::string& text);
 };
 
 class QtProgressBar : public QWidget, public ProgressBar {

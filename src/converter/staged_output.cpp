@@ -1,0 +1,141 @@
+#include "converter/staged_output.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace drevolk {
+
+namespace {
+
+constexpr std::string_view HiddenPrefix = "/.drevolk-";
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// ".mp3" of "/a/b.c/My Song.mp3"; empty when the name has none.
+std::string extensionOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot);
+}
+
+std::string lastError(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+mode_t creationMode()
+{
+    // The permissions an ordinary new file gets; the process mask can only be read by setting it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+StagedOutput::StagedOutput(int fd, std::string target, std::string hiddenPath)
+    : fd_(fd), target_(std::move(target)), hiddenPath_(std::move(hiddenPath))
+{
+}
+
+StagedOutput::~StagedOutput()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!committed_ && !hiddenPath_.empty())
+        ::unlink(hiddenPath_.c_str());
+}
+
+std::unique_ptr<StagedOutput> StagedOutput::createFor(const std::string& output, bool nameless,
+                                                      std::string& error)
+{
+    const std::string folder = folderOf(output);
+    // ffmpeg reaches an unnamed file only through /proc; the descriptor is left open across its
+    // exec on purpose.
+    if (nameless && ::access("/proc/self/fd", X_OK) == 0) {
+        const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0666);
+        if (fd >= 0)
+            return std::unique_ptr<StagedOutput>(
+                new StagedOutput(fd, "/proc/self/fd/" + std::to_string(fd), {}));
+        if (errno != EISDIR && errno != EOPNOTSUPP) {
+            error = lastError("cannot write in the output's folder");
+            return nullptr;
+        }
+    }
+    const std::string extension = extensionOf(output);
+    std::string hidden = folder + std::string(HiddenPrefix) + "XXXXXX" + extension;
+    const int fd = ::mkostemps(hidden.data(), static_cast<int>(extension.size()), O_CLOEXEC);
+    if (fd < 0) {
+        error = lastError("cannot write in the output's folder");
+        return nullptr;
+    }
+    ::fchmod(fd, creationMode());
+    ::close(fd);
+    return std::unique_ptr<StagedOutput>(new StagedOutput(-1, hidden, hidden));
+}
+
+bool StagedOutput::commit(const std::string& output, bool replace, std::string& error)
+{
+    committed_ = hiddenPath_.empty() ? commitUnnamed(output, replace, error)
+                                     : commitHidden(output, replace, error);
+    return committed_;
+}
+
+bool StagedOutput::commitUnnamed(const std::string& output, bool replace, std::string& error)
+{
+    if (!replace) {
+        if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, output.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        error = lastError("cannot name the output");
+        return false;
+    }
+    // A link cannot replace a file, a rename can: the file gets a hidden name first, for a moment.
+    const std::string prefix =
+        folderOf(output) + std::string(HiddenPrefix) + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string hidden = prefix + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST)
+                continue;
+            error = lastError("cannot name the output");
+            return false;
+        }
+        if (::rename(hidden.c_str(), output.c_str()) == 0)
+            return true;
+        error = lastError("cannot name the output");
+        ::unlink(hidden.c_str());
+        return false;
+    }
+    error = "cannot name the output: no free hidden name";
+    return false;
+}
+
+bool StagedOutput::commitHidden(const std::string& output, bool replace, std::string& error)
+{
+    if (replace) {
+        if (::rename(hiddenPath_.c_str(), output.c_str()) == 0)
+            return true;
+    }
+    else if (::link(hiddenPath_.c_str(), output.c_str()) == 0) {
+        ::unlink(hiddenPath_.c_str());
+        return true;
+    }
+    error = lastError("cannot name the output");
+    return false;
+}
+
+} // namespace drevolk

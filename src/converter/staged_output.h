@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace drevolk {
+
+// Where ffmpeg writes a conversion's output until it has succeeded: a file in the output's folder
+// that has no name there, so a converter killed at any moment leaves nothing behind. When ffmpeg
+// must read the format from the file's name, or the file system refuses unnamed files, it is a
+// hidden file with the output's extension instead, removed on every ending but a kill.
+class StagedOutput {
+public:
+    // Null with `error` set when no file can be made in that folder.
+    static std::unique_ptr<StagedOutput> createFor(const std::string& output, bool nameless,
+                                                   std::string& error);
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
+    ~StagedOutput();
+
+    // The path ffmpeg is given to write to.
+    const std::string& target() const { return target_; }
+    // The descriptor ffmpeg must inherit for `target` to reach the file; -1 when it has a name.
+    int inheritedFd() const { return fd_; }
+
+    // Gives the output its name in one step: an earlier file of that name stays whole until then,
+    // and is kept when `replace` is false. False with `error` set when it could not.
+    bool commit(const std::string& output, bool replace, std::string& error);
+
+private:
+    StagedOutput(int fd, std::string target, std::string hiddenPath);
+
+    bool commitUnnamed(const std::string& output, bool replace, std::string& error);
+    bool commitHidden(const std::string& output, bool replace, std::string& error);
+
+    int fd_;
+    std::string target_;
+    std::string hiddenPath_;
+    bool committed_ = false;
+};
+
+} // namespace drevolk
