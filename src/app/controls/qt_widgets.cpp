@@ -95,6 +95,7 @@ void QtStatusBar::setSimpleText(const std::string& text)
 
 QtHiddenLabel::QtHiddenLabel(QWidget* parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     hide();
 }
 
