@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -14,8 +15,6 @@
 namespace drevolk {
 
 namespace {
-
-constexpr std::size_t ReadPiece = 64 * 1024;
 
 int errorKind(int systemError)
 {
@@ -211,25 +210,29 @@ void QtTcpSocket::flush()
     writable_->setEnabled(false);
 }
 
+// One read a time, of what the kernel holds (up to the limit), straight into the held bytes; the
+// notifier calls again while more is there.
 void QtTcpSocket::onReadable()
 {
-    char piece[ReadPiece];
-    while (received_.size() < BufferLimit) {
-        const std::size_t room = std::min(ReadPiece, BufferLimit - received_.size());
-        const ssize_t count = ::recv(descriptor_, piece, room, 0);
-        if (count > 0) {
-            received_.append(piece, static_cast<std::size_t>(count));
-            readCount_ += static_cast<std::uint64_t>(count);
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
+    int pending = 0;
+    if (::ioctl(descriptor_, FIONREAD, &pending) != 0)
+        pending = 0;
+    const std::size_t held = received_.size();
+    const std::size_t room = BufferLimit - held;
+    received_.resize(held +
+                     std::min(std::max<std::size_t>(static_cast<std::size_t>(pending), 1), room));
+    ssize_t count = 0;
+    do
+        count = ::recv(descriptor_, received_.data() + held, received_.size() - held, 0);
+    while (count < 0 && errno == EINTR);
+    const int error = errno;
+    received_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    if (count > 0)
+        readCount_ += static_cast<std::uint64_t>(count);
+    else if (count == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
         end_ = count == 0 ? End::Closed : End::Lost;
-        lostError_ = count == 0 ? 0 : errno;
+        lostError_ = count == 0 ? 0 : error;
         readable_->setEnabled(false);
-        break;
     }
     if (received_.size() >= BufferLimit)
         readable_->setEnabled(false);
