@@ -218,6 +218,9 @@ void QtTcpSocket::onReadable()
     if (::ioctl(descriptor_, FIONREAD, &pending) != 0)
         pending = 0;
     const std::size_t held = received_.size();
+    // A read of no room would look like the peer's close.
+    if (held >= BufferLimit)
+        return readable_->setEnabled(false);
     const std::size_t room = BufferLimit - held;
     received_.resize(held +
                      std::min(std::max<std::size_t>(static_cast<std::size_t>(pending), 1), room));
