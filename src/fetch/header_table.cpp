@@ -1,24 +1,28 @@
 #include "fetch/header_table.h"
 
-#include <algorithm>
-
 namespace drevolk {
 
 bool HeaderTable::Add(std::string key, std::string value)
 {
-    if (Item(key))
+    const auto [position, added] = positions_.try_emplace(key, entries_.size());
+    if (!added)
         return false;
     entries_.emplace_back(std::move(key), std::move(value));
     return true;
 }
 
+void HeaderTable::RemoveAll()
+{
+    entries_.clear();
+    positions_.clear();
+}
+
 std::optional<std::string> HeaderTable::Item(const std::string& key) const
 {
-    const auto found = std::find_if(entries_.begin(), entries_.end(),
-                                    [&](const Entry& entry) { return entry.first == key; });
-    if (found == entries_.end())
+    const auto found = positions_.find(key);
+    if (found == positions_.end())
         return std::nullopt;
-    return found->second;
+    return entries_[found->second].second;
 }
 
 } // namespace drevolk

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,12 +16,14 @@ public:
 
     // Returns false, and changes nothing, when `key` is already present.
     bool Add(std::string key, std::string value);
-    void RemoveAll() { entries_.clear(); }
+    void RemoveAll();
     const std::vector<Entry>& Items() const { return entries_; }
     std::optional<std::string> Item(const std::string& key) const;
 
 private:
     std::vector<Entry> entries_;
+    // Where each key stands in entries_, so an Add costs the same however long the table is.
+    std::unordered_map<std::string, std::size_t> positions_;
 };
 
 } // namespace drevolk

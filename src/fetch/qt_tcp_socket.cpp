@@ -1,16 +1,67 @@
 #include "fetch/qt_tcp_socket.h"
 
-#include <QEvent>
+#include <QAbstractSocket>
+#include <QHostInfo>
 #include <QSocketNotifier>
-#include <QTcpSocket>
-#include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
 
 namespace drevolk {
 
-QtTcpSocket::QtTcpSocket(QObject* parent) : TcpSocket(parent) {}
+namespace {
+
+int errorKind(int systemError)
+{
+    switch (systemError) {
+    case ECONNREFUSED:
+        return QAbstractSocket::ConnectionRefusedError;
+    case ETIMEDOUT:
+        return QAbstractSocket::SocketTimeoutError;
+    default:
+        return QAbstractSocket::NetworkError;
+    }
+}
+
+// The system's address for `address`; false for a kind of address a TCP socket cannot reach.
+bool systemAddress(const QHostAddress& address, quint16 port, sockaddr_storage& storage,
+                   socklen_t& size)
+{
+    storage = {};
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto& in = reinterpret_cast<sockaddr_in&>(storage);
+        in.sin_family = AF_INET;
+        in.sin_port = htons(port);
+        in.sin_addr.s_addr = htonl(address.toIPv4Address());
+        size = sizeof in;
+        return true;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6.sin6_addr, bytes.c, sizeof bytes.c);
+        size = sizeof in6;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QtTcpSocket::QtTcpSocket(QObject* parent)
+    : TcpSocket(parent), readable_(new QSocketNotifier(QSocketNotifier::Read, this)),
+      writable_(new QSocketNotifier(QSocketNotifier::Write, this))
+{
+    connect(readable_, &QSocketNotifier::activated, this, &QtTcpSocket::onReadable);
+    connect(writable_, &QSocketNotifier::activated, this, &QtTcpSocket::onWritable);
+}
 
 QtTcpSocket::~QtTcpSocket()
 {
@@ -25,12 +76,21 @@ void QtTcpSocket::setHostAddresses(std::map<std::string, std::string> addresses)
 void QtTcpSocket::Close()
 {
     ++generation_;
-    if (socket_ == nullptr)
-        return;
-    QTcpSocket* dropped = std::exchange(socket_, nullptr);
-    dropped->disconnect(this);
-    dropped->abort();
-    dropped->deleteLater();
+    ended_ = true;
+    if (lookupId_ >= 0)
+        QHostInfo::abortHostLookup(std::exchange(lookupId_, -1));
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    if (descriptor_ >= 0)
+        ::close(std::exchange(descriptor_, -1));
+    addresses_.clear();
+    connected_ = false;
+    received_ = {};
+    unsent_ = {};
+    readCount_ = 0;
+    announcedCount_ = 0;
+    end_ = End::None;
+    lostError_ = 0;
 }
 
 void QtTcpSocket::setRemotePort(std::int32_t port)
@@ -47,92 +107,178 @@ void QtTcpSocket::Connect()
 {
     Close();
     ended_ = false;
-    lostError_ = 0;
-    if (remotePort_ < 1 || remotePort_ > 65535) {
-        const auto generation = generation_;
-        const std::string description = "Invalid port number " + std::to_string(remotePort_);
-        QTimer::singleShot(0, this, [this, generation, description] {
-            if (generation == generation_)
-                fail(QAbstractSocket::UnsupportedSocketOperationError, description, 0);
-        });
-        return;
-    }
-    socket_ = new QTcpSocket(this);
-    connect(socket_, &QTcpSocket::connected, this, &QtTcpSocket::onConnected);
-    connect(socket_, &QTcpSocket::readyRead, this,
-            [this] { emit DataArrival(static_cast<int>(socket_->bytesAvailable())); });
-    connect(socket_, &QTcpSocket::errorOccurred, this, &QtTcpSocket::onErrorOccurred);
-    connect(socket_, &QTcpSocket::disconnected, this, &QtTcpSocket::onDisconnected);
+    if (remotePort_ < 1 || remotePort_ > 65535)
+        return failLater(QAbstractSocket::UnsupportedSocketOperationError,
+                         "Invalid port number " + std::to_string(remotePort_), 0);
     const auto mapped = hostAddresses_.find(remoteHost_);
     const std::string& host = mapped == hostAddresses_.end() ? remoteHost_ : mapped->second;
-    socket_->connectToHost(QString::fromStdString(host), static_cast<quint16>(remotePort_));
+    const auto generation = generation_;
+    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(host), this,
+                                      [this, generation](const QHostInfo& info) {
+                                          if (generation == generation_)
+                                              onLookedUp(info);
+                                      });
+}
+
+void QtTcpSocket::onLookedUp(const QHostInfo& info)
+{
+    lookupId_ = -1;
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
+        return fail(QAbstractSocket::HostNotFoundError, info.errorString().toStdString(), 0);
+    addresses_ = info.addresses();
+    lastConnectError_ = 0;
+    connectToNext();
+}
+
+// Tries the looked-up addresses in turn; the connection is known to be made, or to have failed,
+// once the socket becomes writable.
+void QtTcpSocket::connectToNext()
+{
+    while (!addresses_.isEmpty()) {
+        sockaddr_storage address;
+        socklen_t size = 0;
+        if (!systemAddress(addresses_.takeFirst(), static_cast<quint16>(remotePort_), address,
+                           size))
+            continue;
+        const int descriptor =
+            ::socket(address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (descriptor < 0) {
+            lastConnectError_ = errno;
+            continue;
+        }
+        if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&address), size) == 0 ||
+            errno == EINPROGRESS) {
+            descriptor_ = descriptor;
+            readable_->setSocket(descriptor);
+            writable_->setSocket(descriptor);
+            writable_->setEnabled(true);
+            return;
+        }
+        lastConnectError_ = errno;
+        ::close(descriptor);
+    }
+    const int error = lastConnectError_ != 0 ? lastConnectError_ : EHOSTUNREACH;
+    fail(errorKind(error), std::strerror(error), error);
+}
+
+void QtTcpSocket::onWritable()
+{
+    if (connected_)
+        return flush();
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(descriptor_, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+        error = errno;
+    if (error != 0) {
+        lastConnectError_ = error;
+        writable_->setEnabled(false);
+        ::close(std::exchange(descriptor_, -1));
+        return connectToNext();
+    }
+    connected_ = true;
+    writable_->setEnabled(false);
+    readable_->setEnabled(true);
+    flush();
+    emit Connected();
 }
 
 void QtTcpSocket::SendData(std::string_view data)
 {
-    if (socket_ != nullptr)
-        socket_->write(data.data(), static_cast<qint64>(data.size()));
+    if (descriptor_ < 0)
+        return;
+    unsent_.append(data);
+    if (connected_)
+        flush();
+}
+
+// A send that fails drops what is left: the same failure reaches the reading side, which reports
+// it once every byte received has been handed over.
+void QtTcpSocket::flush()
+{
+    while (!unsent_.empty()) {
+        const ssize_t sent = ::send(descriptor_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL);
+        if (sent > 0) {
+            unsent_.erase(0, static_cast<std::size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return writable_->setEnabled(true);
+        unsent_.clear();
+    }
+    writable_->setEnabled(false);
+}
+
+// One read a time, of what the kernel holds (up to the limit), straight into the held bytes; the
+// notifier calls again while more is there.
+void QtTcpSocket::onReadable()
+{
+    int pending = 0;
+    if (::ioctl(descriptor_, FIONREAD, &pending) != 0)
+        pending = 0;
+    const std::size_t held = received_.size();
+    // A read of no room would look like the peer's close.
+    if (held >= BufferLimit)
+        return readable_->setEnabled(false);
+    const std::size_t room = BufferLimit - held;
+    received_.resize(held +
+                     std::min(std::max<std::size_t>(static_cast<std::size_t>(pending), 1), room));
+    ssize_t count = 0;
+    do
+        count = ::recv(descriptor_, received_.data() + held, received_.size() - held, 0);
+    while (count < 0 && errno == EINTR);
+    const int error = errno;
+    received_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+    if (count > 0)
+        readCount_ += static_cast<std::uint64_t>(count);
+    else if (count == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
+        end_ = count == 0 ? End::Closed : End::Lost;
+        lostError_ = count == 0 ? 0 : error;
+        readable_->setEnabled(false);
+    }
+    if (received_.size() >= BufferLimit)
+        readable_->setEnabled(false);
+    deliver();
 }
 
 std::string QtTcpSocket::GetData()
 {
-    if (socket_ == nullptr)
-        return {};
-    const QByteArray bytes = socket_->readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    std::string taken = std::exchange(received_, {});
+    if (connected_ && end_ == End::None)
+        readable_->setEnabled(true);
+    else if (end_ != End::None && !ended_)
+        deliverLater();
+    return taken;
 }
 
-void QtTcpSocket::onConnected()
+void QtTcpSocket::deliver()
 {
-    watchForLostConnection();
-    emit Connected();
-}
-
-// Qt reads a reset as an end of data and reports a remote close. The socket's pending error still
-// tells the two apart, as long as it is taken before Qt's read clears it: so look each time the
-// socket becomes readable, just before Qt reads.
-void QtTcpSocket::watchForLostConnection()
-{
-    for (QSocketNotifier* notifier : socket_->findChildren<QSocketNotifier*>())
-        if (notifier->type() == QSocketNotifier::Read)
-            notifier->installEventFilter(this);
-}
-
-bool QtTcpSocket::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::SockAct && lostError_ == 0 && belongsToSocket(watched)) {
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::getsockopt(static_cast<int>(socket_->socketDescriptor()), SOL_SOCKET, SO_ERROR,
-                         &error, &size) == 0)
-            lostError_ = error;
+    const auto generation = generation_;
+    while (readCount_ > announcedCount_ && !received_.empty()) {
+        announcedCount_ = readCount_;
+        emit DataArrival(static_cast<int>(received_.size()));
+        if (generation != generation_)
+            return;
     }
-    return TcpSocket::eventFilter(watched, event);
-}
-
-bool QtTcpSocket::belongsToSocket(const QObject* object) const
-{
-    while (object != nullptr && object != socket_)
-        object = object->parent();
-    return object != nullptr;
-}
-
-void QtTcpSocket::onErrorOccurred(QAbstractSocket::SocketError error)
-{
-    // A remote close is reported again as disconnected, where it becomes Closed or Error.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    if (end_ == End::None || !received_.empty() || ended_)
         return;
-    fail(error, socket_->errorString().toStdString(), 0);
-}
-
-void QtTcpSocket::onDisconnected()
-{
-    if (ended_)
-        return;
-    if (lostError_ != 0)
-        return fail(QAbstractSocket::NetworkError, std::strerror(lostError_), lostError_);
+    if (end_ == End::Lost)
+        return fail(errorKind(lostError_), std::strerror(lostError_), lostError_);
     ended_ = true;
     emit Closed();
+}
+
+void QtTcpSocket::deliverLater()
+{
+    const auto generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation == generation_)
+                deliver();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtTcpSocket::fail(int number, const std::string& description, std::int32_t scode)
@@ -141,6 +287,18 @@ void QtTcpSocket::fail(int number, const std::string& description, std::int32_t 
         return;
     ended_ = true;
     emit Error(number, description, scode);
+}
+
+void QtTcpSocket::failLater(int number, const std::string& description, std::int32_t scode)
+{
+    const auto generation = generation_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, number, description, scode] {
+            if (generation == generation_)
+                fail(number, description, scode);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace drevolk

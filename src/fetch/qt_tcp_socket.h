@@ -2,19 +2,33 @@
 
 #include "fetch/tcp_socket.h"
 
-#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QList>
+#include <cstddef>
 #include <map>
 
-class QTcpSocket;
+class QHostInfo;
+class QSocketNotifier;
 
 namespace drevolk {
 
-// The TCP client over QTcpSocket. Error's number is Qt's kind of socket error, its scode the
-// system's error number (0 when Qt gives none). A peer's orderly close is the Closed event; a
-// connection reset or otherwise lost is an Error, though Qt reports both as a remote close.
+// The TCP client: a non-blocking system socket watched by notifiers of its own, the name looked up
+// with QHostInfo. Error's number is Qt's kind of socket error (QAbstractSocket::SocketError), its
+// scode the system's error number (0 when there is none).
+//
+// What the kernel says is what is reported: a read of 0 bytes is the peer's orderly close (Closed),
+// a failed read (ECONNRESET, ETIMEDOUT, ...) a lost connection (Error). Every byte received is
+// announced with DataArrival before either.
+//
+// Bytes are announced as they come, also while a handler of an earlier DataArrival runs a nested
+// event loop (a modal box): the nested handler may take them. The socket holds at most
+// BufferLimit bytes that nobody has taken; past that it stops reading, so the kernel's window
+// holds the sender back, and reads on once the bytes are taken.
 class QtTcpSocket : public TcpSocket {
     Q_OBJECT
 public:
+    static constexpr std::size_t BufferLimit = 256 * 1024;
+
     explicit QtTcpSocket(QObject* parent = nullptr);
     ~QtTcpSocket() override;
 
@@ -28,28 +42,44 @@ public:
     void SendData(std::string_view data) override;
     std::string GetData() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Bytes received and not yet taken.
+    std::size_t buffered() const { return received_.size(); }
 
 private:
-    void onConnected();
-    void onErrorOccurred(QAbstractSocket::SocketError error);
-    void onDisconnected();
-    void watchForLostConnection();
-    // Whether `object` is part of the current connection's socket, not of a dropped one.
-    bool belongsToSocket(const QObject* object) const;
-    // `number` is Qt's kind of socket error; `scode` the system's error number, 0 when Qt has none.
-    void fail(int number, const std::string& description, std::int32_t scode);
+    enum class End { None, Closed, Lost };
 
-    QTcpSocket* socket_ = nullptr;
+    void onLookedUp(const QHostInfo& info);
+    void connectToNext();
+    void onWritable();
+    void onReadable();
+    void flush();
+    // Announces bytes not yet announced, then the end once every byte has been taken.
+    void deliver();
+    void deliverLater();
+    // `number` is Qt's kind of socket error, `scode` the system's error number or 0.
+    void fail(int number, const std::string& description, std::int32_t scode);
+    void failLater(int number, const std::string& description, std::int32_t scode);
+
     std::map<std::string, std::string> hostAddresses_;
     std::string remoteHost_;
     std::int32_t remotePort_ = 0;
     // Counts connections, so that a report meant for a dropped one is not delivered.
     std::uint64_t generation_ = 0;
-    bool ended_ = false;
-    // A system error seen on the socket before Qt took it for a close: reset, timed out, ...
+    int lookupId_ = -1;
+    QList<QHostAddress> addresses_;
+    int lastConnectError_ = 0;
+    int descriptor_ = -1;
+    QSocketNotifier* readable_;
+    QSocketNotifier* writable_;
+    bool connected_ = false;
+    std::string received_;
+    std::string unsent_;
+    // Bytes read so far and bytes announced so far: a DataArrival is raised for new bytes only.
+    std::uint64_t readCount_ = 0;
+    std::uint64_t announcedCount_ = 0;
+    End end_ = End::None;
     int lostError_ = 0;
+    bool ended_ = false;
 };
 
 } // namespace drevolk

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 namespace drevolk {
@@ -100,6 +101,8 @@ void WexwsHTTP::ws_Connect()
 {
     totalbytesreceived = 0;
     headerTaken_ = false;
+    heldArrivals_ = {};
+    heldBytesTotal_ = 0;
     FileSize = std::int32_t{0};
     ResponseHeaderString.clear();
     filedata.clear();
@@ -109,63 +112,93 @@ void WexwsHTTP::ws_Connect()
 void WexwsHTTP::ws_DataArrival(int bytesTotal)
 {
     headers_.RemoveAll();
-    const std::string arrival = ws_.GetData();
+    std::string arrival = ws_.GetData();
     if (!headerTaken_)
-        return takeHeaderBlock(arrival, bytesTotal);
+        return holdHeaderBlock(std::move(arrival), bytesTotal);
     if (!collect(arrival))
         return;
     totalbytesreceived += bytesTotal;
     emit ProgressChanged(totalbytesreceived);
 }
 
-void WexwsHTTP::takeHeaderBlock(const std::string& arrival, int bytesTotal)
+// Only the new bytes, and the three before them, are searched: a blank line may straddle two
+// arrivals, and a header block that trickles in byte by byte still costs linear time.
+void WexwsHTTP::holdHeaderBlock(std::string arrival, int bytesTotal)
 {
+    const std::size_t searchFrom = heldArrivals_.size() < 3 ? 0 : heldArrivals_.size() - 3;
+    heldArrivals_.append(arrival);
+    heldBytesTotal_ += bytesTotal;
+    const std::string_view searched =
+        std::string_view(heldArrivals_).substr(0, HeaderBlockLimit).substr(searchFrom);
+    const std::size_t found = searched.find("\r\n\r\n");
+    if (found == std::string_view::npos) {
+        if (heldArrivals_.size() >= HeaderBlockLimit)
+            abandon("Response header too large");
+        return;
+    }
     headerTaken_ = true;
-    const std::size_t blankLine = instr(arrival, "\r\n\r\n");
-    ResponseHeaderString = arrival.substr(0, blankLine + 2);
+    const std::string held = std::exchange(heldArrivals_, {});
+    const auto heldBytesTotal = static_cast<std::int32_t>(
+        std::min<std::int64_t>(std::exchange(heldBytesTotal_, 0), INT32_MAX));
+    takeHeaderBlock(held, searchFrom + found, heldBytesTotal);
+}
+
+void WexwsHTTP::takeHeaderBlock(const std::string& arrival, std::size_t blankLine,
+                                std::int32_t bytesTotal)
+{
+    ResponseHeaderString = arrival.substr(0, blankLine + 3);
     totalbytesreceived = bytesTotal - static_cast<std::int32_t>(ResponseHeaderString.size()) - 2;
-    const std::size_t bodyStart = std::min(ResponseHeaderString.size() + 1, arrival.size());
-    if (!collect(std::string_view(arrival).substr(bodyStart)))
+    if (!collect(std::string_view(arrival).substr(blankLine + 4)))
         return;
     std::size_t lineStart = 0;
     while (lineStart <= ResponseHeaderString.size()) {
         std::size_t lineEnd = ResponseHeaderString.find(CRLF, lineStart);
         if (lineEnd == std::string::npos)
             lineEnd = ResponseHeaderString.size();
-        const std::string line = ResponseHeaderString.substr(lineStart, lineEnd - lineStart);
+        const std::string_view line =
+            std::string_view(ResponseHeaderString).substr(lineStart, lineEnd - lineStart);
         const std::size_t blank = line.find(' ');
-        if (blank != std::string::npos && blank > 0)
-            headers_.Add(line.substr(0, blank), line.substr(blank + 1));
+        if (blank != std::string_view::npos && blank > 0)
+            headers_.Add(std::string(line.substr(0, blank)), std::string(line.substr(blank + 1)));
         lineStart = lineEnd + CRLF.size();
     }
-    if (!headers_.Items().empty())
-        ResponseCode = headers_.Items().front().second.substr(0, 3);
+    // A block without a single line of its own has no status: an earlier response's code must
+    // not pass for this one's.
+    const std::string status =
+        headers_.Items().empty() ? std::string() : headers_.Items().front().second;
+    ResponseCode = status.substr(0, 3);
     if (const auto length = headers_.Item("Content-Length:"))
         FileSize = *length;
     else
         FileSize = std::monostate{};
-    if (ResponseCode != "200") {
-        const std::string status =
-            headers_.Items().empty() ? std::string() : headers_.Items().front().second;
+    if (ResponseCode != "200")
         emit httpError(status, ResponseCode);
-    }
 }
 
 // Adds body bytes to the page; past the accumulator's limit the fetch ends here, and the
 // connection is dropped so the server cannot go on filling memory.
 bool WexwsHTTP::collect(std::string_view body)
 {
-    TextAccumulator& accumulator = processTextAccumulator();
-    if (accumulator.AppendText(body))
+    if (processTextAccumulator().AppendText(body))
         return true;
-    ws_.Close();
-    accumulator.ResetText();
-    emit httpError("Response too large", "0");
+    abandon("Response too large");
     return false;
 }
 
+void WexwsHTTP::abandon(const std::string& errmsg)
+{
+    ws_.Close();
+    processTextAccumulator().ResetText();
+    heldArrivals_ = {};
+    heldBytesTotal_ = 0;
+    emit httpError(errmsg, "0");
+}
+
+// A response closed before its header block was whole is no page, whatever came before it.
 void WexwsHTTP::ws_Close()
 {
+    if (!headerTaken_)
+        return abandon("Incomplete response header");
     filedata = processTextAccumulator().GetText();
     processTextAccumulator().ResetText();
     emit RequestComplete();

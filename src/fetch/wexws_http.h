@@ -18,6 +18,8 @@ class WexwsHTTP : public QObject {
 public:
     // The empty value, the number 0 from the moment of connection, or the text of the length line.
     using FileSizeValue = std::variant<std::monostate, std::int32_t, std::string>;
+    // The most a header block may take, its blank line included.
+    static constexpr std::size_t HeaderBlockLimit = 64 * 1024;
 
     explicit WexwsHTTP(TcpSocket& ws, QObject* parent = nullptr);
 
@@ -51,14 +53,22 @@ private:
     void ws_DataArrival(int bytesTotal);
     void ws_Close();
     void ws_Error(int number, const std::string& description, std::int32_t scode);
-    void takeHeaderBlock(const std::string& arrival, int bytesTotal);
+    // Holds arrivals until the header block is whole, then takes them as one first arrival.
+    void holdHeaderBlock(std::string arrival, int bytesTotal);
+    void takeHeaderBlock(const std::string& arrival, std::size_t blankLine,
+                         std::int32_t bytesTotal);
     bool collect(std::string_view body);
+    // Ends the fetch with `errmsg`, dropping the connection and the text collected.
+    void abandon(const std::string& errmsg);
 
     TcpSocket& ws_;
     HeaderTable headers_;
     // Set once a header block has been taken: a first arrival with a single body byte leaves the
     // counter at 0, which must not make the next arrival a header block.
     bool headerTaken_ = false;
+    // The arrivals so far of a header block not yet whole, and the sum of their byte counts.
+    std::string heldArrivals_;
+    std::int64_t heldBytesTotal_ = 0;
     std::string remoteHost_;
     std::string remotePort_ = "80";
 };

@@ -4,6 +4,7 @@
 #include "scripted_socket.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace drevolk::test {
 namespace {
@@ -240,14 +241,6 @@ INSTANTIATE_TEST_SUITE_P(
                   12,
                   "404",
                   ""},
-        SplitCase{"no blank line: two characters of header block, no code",
-                  {"garbage, no header block", "!"},
-                  "ga",
-                  "bage, no header block!",
-                  {"error |", "progress 21"},
-                  21,
-                  "",
-                  ""},
         SplitCase{"lines without a blank or starting with one are skipped",
                   {" 200 OK\r\nNoBlank\r\nHTTP/1.0 500 Oops\r\n\r\nx"},
                   " 200 OK\r\nNoBlank\r\nHTTP/1.0 500 Oops\r\n\r",
@@ -257,17 +250,145 @@ INSTANTIATE_TEST_SUITE_P(
                   "500",
                   ""}));
 
-TEST_F(WexwsHTTPScripted, NoBlankLineKeepsTheEarlierCode)
+// Every way of cutting a header block in two, the cut inside the blank line included, must read
+// exactly as the response in one piece does; so must the header block byte by byte.
+TEST_F(WexwsHTTPScripted, HeaderBlockSplitAnywhereReadsAsOnePiece)
+{
+    for (const std::string& status :
+         {std::string("HTTP/1.0 200 OK"), std::string("HTTP/1.1 404 Not Found")}) {
+        const std::string response = status + "\r\nContent-Length: 4\r\nA: b\r\n\r\nBODY";
+        const auto readAs = [&](const std::vector<std::string>& arrivals) {
+            log.events.clear();
+            fetcher.ResponseCode = "200";
+            start();
+            for (const std::string& arrival : arrivals)
+                socket.arrive(arrival);
+            socket.peerClose();
+            return std::make_tuple(log.events, fetcher.ResponseHeaderString, fetcher.filedata,
+                                   fetcher.totalbytesreceived, fetcher.ResponseCode,
+                                   fetcher.FileSizeText());
+        };
+        const auto whole = readAs({response});
+        EXPECT_EQ(std::get<1>(whole), status + "\r\nContent-Length: 4\r\nA: b\r\n\r");
+        EXPECT_EQ(std::get<3>(whole), 3);
+        const std::size_t bodyStart = response.find("\r\n\r\n") + 4;
+        for (std::size_t cut = 1; cut < bodyStart; ++cut)
+            EXPECT_EQ(readAs({response.substr(0, cut), response.substr(cut)}), whole)
+                << status << ", cut at " << cut;
+        std::vector<std::string> bytes;
+        for (const char byte : response)
+            bytes.emplace_back(1, byte);
+        const auto trickled = readAs(bytes);
+        EXPECT_EQ(std::get<1>(trickled), std::get<1>(whole));
+        EXPECT_EQ(std::get<2>(trickled), "BODY");
+        EXPECT_EQ(std::get<3>(trickled), 3);
+        EXPECT_EQ(std::get<4>(trickled), std::get<4>(whole));
+    }
+}
+
+// An earlier response's status never stands in for this one's: not when this one's header block
+// comes in pieces, nor when it holds no line of its own.
+TEST_F(WexwsHTTPScripted, EarlierStatusNeverPassesForThisOne)
 {
     start();
     socket.arrive(Ok + "\r\nfirst");
     socket.peerClose();
     start();
-    socket.arrive("no header block at all");
+    socket.arrive("HTTP/1.1 404 Not");
+    socket.arrive(" Found\r\n\r");
+    socket.arrive("\ngone");
     socket.peerClose();
-    EXPECT_EQ(log.events, (Events{"complete", "complete"}));
-    EXPECT_EQ(fetcher.ResponseCode, "200");
-    EXPECT_EQ(fetcher.filedata, "header block at all");
+    EXPECT_EQ(log.events, (Events{"complete", "error 404 Not Found|404", "complete"}));
+    EXPECT_EQ(fetcher.filedata, "gone");
+
+    start();
+    socket.arrive(Ok + "\r\nagain");
+    socket.peerClose();
+    log.events.clear();
+    start();
+    socket.arrive("\r\n\r\nno status line");
+    socket.peerClose();
+    EXPECT_EQ(log.events, (Events{"error |", "complete"}));
+    EXPECT_EQ(fetcher.ResponseCode, "");
+}
+
+struct IncompleteCase {
+    const char* what;
+    std::vector<std::string> arrivals;
+    bool peerCloses;
+    std::string error;
+};
+
+void PrintTo(const IncompleteCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+class IncompleteHeader : public WexwsHTTPScripted,
+                         public ::testing::WithParamInterface<IncompleteCase> {};
+
+TEST_P(IncompleteHeader, EndsInAnErrorNeverInAPage)
+{
+    const IncompleteCase& c = GetParam();
+    start();
+    socket.arrive(Ok + "\r\nearlier page");
+    socket.peerClose();
+    log.events.clear();
+    start();
+    for (const std::string& arrival : c.arrivals)
+        socket.arrive(arrival);
+    if (c.peerCloses)
+        socket.peerClose();
+    EXPECT_EQ(log.events, Events{c.error});
+    EXPECT_EQ(fetcher.filedata, "");
+    EXPECT_EQ(fetcher.totalbytesreceived, 0);
+    EXPECT_EQ(processTextAccumulator().TextLength(), 0);
+    if (!c.peerCloses) {
+        EXPECT_EQ(socket.closes, 3) << "the connection is dropped";
+    }
+}
+
+const std::string Lines64k = [] {
+    std::string lines = Ok;
+    while (lines.size() < WexwsHTTP::HeaderBlockLimit)
+        lines += "X-Filler: 0123456789abcdef\r\n";
+    return lines;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Responses, IncompleteHeader,
+    ::testing::Values(
+        IncompleteCase{"nothing at all", {}, true, "error Incomplete response header|0"},
+        IncompleteCase{"no blank line, then closed",
+                       {"garbage, no header block", "!"},
+                       true,
+                       "error Incomplete response header|0"},
+        IncompleteCase{"closed inside the blank line",
+                       {Ok + "A: b\r\n\r"},
+                       true,
+                       "error Incomplete response header|0"},
+        IncompleteCase{"64 KiB of header lines without a blank line",
+                       {Lines64k.substr(0, 1000), Lines64k.substr(1000)},
+                       false,
+                       "error Response header too large|0"},
+        IncompleteCase{"blank line just past 64 KiB",
+                       {Lines64k.substr(0, WexwsHTTP::HeaderBlockLimit - 2) + "\r\n\r\nbody"},
+                       false,
+                       "error Response header too large|0"}));
+
+TEST_F(WexwsHTTPScripted, HeaderBlockOfExactlyTheLimitIsRead)
+{
+    std::string block = Ok;
+    block +=
+        "X: " + std::string(WexwsHTTP::HeaderBlockLimit - block.size() - 3 - 4, 'v') + "\r\n\r\n";
+    ASSERT_EQ(block.size(), WexwsHTTP::HeaderBlockLimit);
+    start();
+    socket.arrive(block.substr(0, 30000));
+    socket.arrive(block.substr(30000) + "body");
+    socket.peerClose();
+    EXPECT_EQ(log.events, Events{"complete"});
+    EXPECT_EQ(fetcher.filedata, "body");
+    EXPECT_EQ(fetcher.totalbytesreceived, 3);
 }
 
 TEST_F(WexwsHTTPScripted, SocketErrorIsReportedWithItsCodeAndChangesNothingElse)

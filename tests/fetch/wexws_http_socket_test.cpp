@@ -190,15 +190,16 @@ TEST_F(WexwsHTTPOnSocket, ErrorStatusThenThePageAnyway)
     EXPECT_EQ(fetcher.filedata, site.pageBody("gone"));
 }
 
-TEST_F(WexwsHTTPOnSocket, GarbageWithoutHeaderBlockDoesNoHarm)
+TEST_F(WexwsHTTPOnSocket, GarbageWithoutHeaderBlockIsAnError)
 {
     WatchPage page;
     page.rawResponse = "this is no HTTP at all";
     site.addPage("junk", page);
     fetcher.geturl(Watch + "junk");
-    ASSERT_TRUE(waitForComplete());
-    EXPECT_EQ(log.events, (Events{"error |", "complete"}));
-    EXPECT_EQ(fetcher.filedata, "s is no HTTP at all");
+    ASSERT_TRUE(waitForEnd());
+    QTest::qWait(100);
+    EXPECT_EQ(log.events, Events{"error Incomplete response header|0"});
+    EXPECT_EQ(fetcher.filedata, "");
 }
 
 TEST_F(WexwsHTTPOnSocket, BodyPastTheLimitDropsTheConnection)

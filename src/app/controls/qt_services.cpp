@@ -24,12 +24,23 @@ QMessageBox::Icon iconOf(MessageStyle style)
     return QMessageBox::NoIcon;
 }
 
+// Server text reaches these boxes, so it shows as it is, never as markup or links; the line breaks
+// the program writes (CR LF, and the lone CR that ends a header block) stay line breaks.
+QString boxText(const std::string& text)
+{
+    QString shown = toDisplayText(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
 } // namespace
 
 void QtMessageBox::show(const std::string& text, MessageStyle style, const std::string& title)
 {
-    QMessageBox box(iconOf(style), toDisplayText(title), toDisplayText(text), QMessageBox::Ok,
-                    parent_);
+    QMessageBox box(iconOf(style), toDisplayText(title), QString(), QMessageBox::Ok, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(boxText(text));
     box.exec();
 }
 

@@ -104,6 +104,7 @@ void QtStatusBar::setToolTipText(const std::string& text)
 
 QtHiddenLabel::QtHiddenLabel(QWidget* parent) : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
     hide();
 }
 
