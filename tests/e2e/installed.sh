@@ -49,5 +49,7 @@ codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of
 [ ! -e "$program_folder/Downloaded Files" ] || fail "a download folder appeared in the program folder"
 left=$(ls -A "$music")
 [ "$left" = "Blue Song.mp3" ] || fail "the user's folder holds: $left"
+grep -q "	http://www.youtube.com/watch?v=song1	$music/Blue Song.mp3	Converted	" \
+    "$HOME/.local/state/drevolk/jobs.log" || fail "the job log has no line for the job"
 kill -0 "$program_pid" || fail "the program died"
 echo "PASS"

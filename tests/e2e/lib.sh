@@ -2,6 +2,9 @@
 # find, click and photograph its windows. Source it; set ARTIFACTS first.
 set -euo pipefail
 
+# The program's job log goes with the run's other artifacts, not into the user's own.
+export XDG_STATE_HOME="$ARTIFACTS/state"
+
 started_pids=()
 cleanup() {
     local pid
