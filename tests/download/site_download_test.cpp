@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -227,6 +228,29 @@ TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWasAndSayWhy)
         EXPECT_EQ(contentOf(file), "old");
         EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
     }
+}
+
+TEST_F(SiteDownload, ChunkedBodyWithoutALengthIsWhole)
+{
+    // Chunked framing marks the body's end itself, so a cut cannot pass for it.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+            if (!peer->readAll().contains("\r\n\r\n"))
+                return;
+            peer->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                        "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+            peer->disconnectFromHost();
+        });
+    });
+
+    downloadToEnd("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/a.flv", file);
+
+    EXPECT_TRUE(inOrder(log, {"complete 11 " + file, "all-complete()"}))
+        << ::testing::PrintToString(log);
+    EXPECT_EQ(contentOf(file), "hello world");
 }
 
 TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
