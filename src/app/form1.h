@@ -98,7 +98,8 @@ public:
     void DownloadYT(const std::string& URL, const std::string& FileName);
     void DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                                       const std::string& SaveFile);
-    void DownYouTube_DownloadError(const std::string& SaveFile);
+    // `detail` says why the read failed.
+    void DownYouTube_DownloadError(const std::string& SaveFile, const std::string& detail);
     void DownYouTube_DownloadComplete(std::int64_t MaxBytes, const std::string& SaveFile);
     void DownYouTube_DownloadAllComplete(const std::vector<std::string>& FileNotDownload);
 

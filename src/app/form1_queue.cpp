@@ -53,13 +53,13 @@ void Form1::updatepb(std::int64_t CurBytes)
         controls_.pb1.setText(*text);
 }
 
-void Form1::DownYouTube_DownloadError(const std::string& SaveFile)
+void Form1::DownYouTube_DownloadError(const std::string& SaveFile, const std::string& detail)
 {
     const int index = lstDownload_.IndexOfFlv(SaveFile);
     if (index == 0)
         return;
     lstDownload_.Item(index).SubItems[2] = "Error";
-    dropFailedJob(index, JobOutcome::DownloadFailed, {});
+    dropFailedJob(index, JobOutcome::DownloadFailed, detail);
 }
 
 void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::string& SaveFile)

@@ -101,7 +101,9 @@ LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArgu
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& argument = legacyArguments[i];
         const ValuedOption* option = findValuedOption(argument);
-        if (option && i + 1 < count) {
+        // The last word is the output whatever stands before it: an option never takes it as its
+        // value, so a value that split into nothing cannot swallow the output.
+        if (option && i + 2 < count) {
             if (argument == "-i")
                 conversion.formatNamed = false;
             else if (argument == "-f")

@@ -13,7 +13,7 @@ struct LegacyConversion {
     // encoder names become today's; anything not known is passed on unchanged. Input paths stay as
     // given. The overwrite option and the output path are held apart.
     std::vector<std::string> ffmpegArguments;
-    // The output path exactly as given: the last word, unless an option took it as its value.
+    // The output path exactly as given: the last word; empty only for an empty command line.
     std::optional<std::string> output;
     bool overwrite = false;
     // The output's format is named ("-f" after the last input), so its file name need not say it.

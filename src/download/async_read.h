@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace drevolk {
 
@@ -14,8 +15,9 @@ class ReceivedContent {
 public:
     virtual ~ReceivedContent() = default;
     // Makes the received bytes the whole content of the file at `path`, replacing any file of that
-    // name. Works once; false when the file could not be made, and then nothing at `path` changed.
-    virtual bool commit(const std::string& path) = 0;
+    // name. Works once; the error when the file could not be made, and then nothing at `path`
+    // changed.
+    virtual std::error_code commit(const std::string& path) = 0;
 };
 
 // One report about a read.
@@ -27,6 +29,8 @@ struct AsyncProperty {
     int StatusCode = 0;
     // Set in a completion with status 6.
     std::shared_ptr<ReceivedContent> Value;
+    // Why the read failed, for a person to read; set in a completion with status 0.
+    std::string Description;
 };
 
 // Status codes of the reports: 0 marks a failure.

@@ -91,17 +91,20 @@ void DownYouTube::onAsyncReadComplete(const AsyncProperty& property)
     int endStatus = property.StatusCode;
     if (endStatus == ReadStatus::Error) {
         facility_.CancelAsyncRead(property.PropertyName);
-        emit DownloadError(property.PropertyName);
+        emit DownloadError(property.PropertyName, property.Description);
     }
     else if (endStatus == ReadStatus::EndDownloadData) {
         emit DownloadStage("Finalizing");
-        if (property.Value && property.Value->commit(property.PropertyName)) {
+        const std::error_code error = property.Value
+                                          ? property.Value->commit(property.PropertyName)
+                                          : std::make_error_code(std::errc::no_message_available);
+        if (!error) {
             emit DownloadComplete(property.BytesMax, property.PropertyName);
         }
         else {
             // Bytes that never reached their file are a failed download, not a completed one.
             endStatus = ReadStatus::Error;
-            emit DownloadError(property.PropertyName);
+            emit DownloadError(property.PropertyName, "Cannot save the file: " + error.message());
         }
     }
     const auto entry = std::find(saveFiles_.begin() + 1, saveFiles_.end(), property.PropertyName);

@@ -38,7 +38,8 @@ public:
 signals:
     void DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                           const std::string& SaveFile);
-    void DownloadError(const std::string& SaveFile);
+    // `detail`: why, for a person to read.
+    void DownloadError(const std::string& SaveFile, const std::string& detail = {});
     void DownloadComplete(std::int64_t MaxBytes, const std::string& SaveFile);
     // FileNotDownload: the failed reads' files, indexed from 1; element 0 is empty.
     void DownloadAllComplete(const std::vector<std::string>& FileNotDownload);

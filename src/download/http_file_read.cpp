@@ -33,9 +33,9 @@ void HttpFileRead::start(QNetworkAccessManager& manager, const QUrl& url)
         // Reported from the event loop, so the caller has recorded the read before it hears of it.
         QMetaObject::invokeMethod(
             this,
-            [this] {
+            [this, reason = "Cannot create the file: " + error.message()] {
                 if (running_)
-                    fail();
+                    fail(reason);
             },
             Qt::QueuedConnection);
         return;
@@ -66,8 +66,8 @@ void HttpFileRead::cancel()
 void HttpFileRead::onReadyRead()
 {
     noteAnnouncedLength();
-    if (!statusAccepted()) {
-        fail();
+    if (const auto reason = refusal()) {
+        fail(*reason);
         return;
     }
     if (!takeAvailable())
@@ -83,15 +83,25 @@ void HttpFileRead::onReadyRead()
 void HttpFileRead::onFinished()
 {
     noteAnnouncedLength();
-    if (reply_->error() != QNetworkReply::NoError || !statusAccepted()) {
-        fail();
+    const bool answered = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (const auto reason = answered ? refusal() : std::nullopt) {
+        fail(*reason);
+        return;
+    }
+    if (reply_->error() != QNetworkReply::NoError) {
+        const std::string qtReason = reply_->errorString().toStdString();
+        const std::int64_t received = bytesRead_ + reply_->bytesAvailable();
+        fail(answered ? cutShort(received) + ": " + qtReason : qtReason);
         return;
     }
     if (!takeAvailable())
         return;
     // A body cut short would pass for a whole, shorter file.
     if (announced_ >= 0 && bytesRead_ != announced_) {
-        fail();
+        fail(bytesRead_ < announced_
+                 ? cutShort(bytesRead_)
+                 : "Received " + std::to_string(bytesRead_) + " bytes, more than the " +
+                       std::to_string(announced_) + " announced");
         return;
     }
     dropReply();
@@ -105,15 +115,26 @@ void HttpFileRead::onFinished()
     if (!running_)
         return;
     running_ = false;
-    AsyncProperty property{name_, bytesRead_, bytesRead_, ReadStatus::EndDownloadData,
-                           std::move(staged_)};
+    AsyncProperty property{
+        name_, bytesRead_, bytesRead_, ReadStatus::EndDownloadData, std::move(staged_), {}};
     emit Finished(property);
 }
 
-bool HttpFileRead::statusAccepted() const
+std::optional<std::string> HttpFileRead::refusal() const
 {
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    return status >= 200 && status < 300;
+    if (status < 200 || status >= 300) {
+        const QByteArray reason =
+            reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        return "HTTP status " + std::to_string(status) +
+               (reason.isEmpty() ? std::string() : " " + reason.toStdString());
+    }
+    // Without a length or chunked framing only the connection's end marks the body's end, and Qt
+    // reports a reset like an orderly close: a cut body would pass for a whole, shorter file.
+    if (announced_ < 0 &&
+        !reply_->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked"))
+        return "The server announced no length, so a cut body could not be told from a whole one";
+    return std::nullopt;
 }
 
 bool HttpFileRead::takeAvailable()
@@ -122,8 +143,8 @@ bool HttpFileRead::takeAvailable()
         const qint64 count = reply_->read(chunk_.data(), static_cast<qint64>(chunk_.size()));
         if (count <= 0)
             break;
-        if (staged_->append(chunk_.data(), static_cast<std::size_t>(count))) {
-            fail();
+        if (const auto error = staged_->append(chunk_.data(), static_cast<std::size_t>(count))) {
+            fail("Cannot write the file: " + error.message());
             return false;
         }
         bytesRead_ += count;
@@ -131,20 +152,26 @@ bool HttpFileRead::takeAvailable()
     return true;
 }
 
+std::string HttpFileRead::cutShort(std::int64_t received) const
+{
+    const std::string of = announced_ >= 0 ? " of " + std::to_string(announced_) : std::string();
+    return "Connection closed after " + std::to_string(received) + of + " bytes";
+}
+
 void HttpFileRead::report(int statusCode)
 {
     if (running_)
         emit Progress(
-            {name_, bytesRead_, std::max<std::int64_t>(announced_, 0), statusCode, nullptr});
+            {name_, bytesRead_, std::max<std::int64_t>(announced_, 0), statusCode, nullptr, {}});
 }
 
-void HttpFileRead::fail()
+void HttpFileRead::fail(std::string description)
 {
     running_ = false;
     dropReply();
     staged_.reset();
-    emit Finished(
-        {name_, bytesRead_, std::max<std::int64_t>(announced_, 0), ReadStatus::Error, nullptr});
+    emit Finished({name_, bytesRead_, std::max<std::int64_t>(announced_, 0), ReadStatus::Error,
+                   nullptr, std::move(description)});
 }
 
 void HttpFileRead::dropReply()

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,12 @@ signals:
 private:
     void onReadyRead();
     void onFinished();
-    bool statusAccepted() const;
+    std::optional<std::string> refusal() const;
+    // Why a body that ended after `received` bytes is not whole.
+    std::string cutShort(std::int64_t received) const;
     bool takeAvailable();
     void report(int statusCode);
-    void fail();
+    void fail(std::string description);
     void dropReply();
     void noteAnnouncedLength();
 

@@ -14,9 +14,10 @@ class HttpFileRead;
 // arrive, so memory stays flat, and the completion's Value commits them under that name.
 //
 // Reports: 2 when a connection starts, 11 when the request is sent, 4 at the first bytes of the
-// body, 5 as more arrive, 6 when all have arrived. Completion 6, or 0 on any failure: an error
-// status, a broken connection, a body shorter than its announced length, or bytes that could not be
-// written.
+// body, 5 as more arrive, 6 when all have arrived. Completion 6, or 0 on any failure, with its
+// reason: an error status, a broken connection, a body shorter or longer than its announced length,
+// a body with neither a length nor chunked framing (its end could not be told from a cut), or bytes
+// that could not be written.
 class QtAsyncRead : public AsyncReadFacility {
     Q_OBJECT
 public:

@@ -103,10 +103,10 @@ std::error_code StagedFile::append(const char* data, std::size_t size)
     return {};
 }
 
-bool StagedFile::commit(const std::string& path)
+std::error_code StagedFile::commit(const std::string& path)
 {
     if (committed_)
-        return false;
+        return std::make_error_code(std::errc::operation_not_permitted);
     std::error_code error;
     if (!hiddenPath_.empty()) {
         if (::rename(hiddenPath_.c_str(), path.c_str()) != 0)
@@ -118,7 +118,7 @@ bool StagedFile::commit(const std::string& path)
             error = replaceWithLink(path);
     }
     committed_ = !error;
-    return committed_;
+    return error;
 }
 
 std::error_code StagedFile::linkUnnamedAs(const std::string& path) const

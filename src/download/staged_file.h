@@ -29,7 +29,7 @@ public:
 
     // Appends all of `data`; the error of the write that failed, else none.
     std::error_code append(const char* data, std::size_t size);
-    bool commit(const std::string& path) override;
+    std::error_code commit(const std::string& path) override;
 
     // The name of the hidden staging file, empty for an unnamed one.
     const std::string& hiddenPath() const { return hiddenPath_; }

@@ -1,15 +1,19 @@
 #include "parse/watch_page.h"
 
+#include "parse/utf8_cut.h"
+
 #include <algorithm>
 
 namespace drevolk {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::size_t TitleLimit = 50;
 constexpr std::string_view RemovedSequences[] = {"YouTube - ", "&amp;", "&quot;"};
-// Every printable character a file name may not hold, and then some.
-constexpr std::string_view RemovedCharacters = "?;!@#$%^&*()=\\|][}{':\",<>/`~";
+// Every printable character a file name may not hold, and then some; NUL would end the name early.
+constexpr std::string_view RemovedCharacters = "?;!@#$%^&*()=\\|][}{':\",<>/`~\0"sv;
 
 // 1-based position of the first `needle` at or after 1-based `start`; 0 when there is none.
 std::size_t positionOf(std::string_view text, std::string_view needle, std::size_t start = 1)
@@ -30,11 +34,20 @@ std::string_view cutBefore(std::string_view text, std::size_t start, std::string
     return text.substr(start - 1, end - start);
 }
 
-std::string removeAll(std::string text, std::string_view sequence)
+// One pass, left to right: what two removed pieces join into is not searched again, and the whole
+// costs linear time however many pieces go.
+std::string withoutSequence(std::string_view text, std::string_view sequence)
 {
-    for (auto hit = text.find(sequence); hit != std::string::npos; hit = text.find(sequence, hit))
-        text.erase(hit, sequence.size());
-    return text;
+    std::string kept;
+    kept.reserve(text.size());
+    std::size_t from = 0;
+    for (auto hit = text.find(sequence); hit != std::string_view::npos;
+         hit = text.find(sequence, from)) {
+        kept.append(text.substr(from, hit - from));
+        from = hit + sequence.size();
+    }
+    kept.append(text.substr(from));
+    return kept;
 }
 
 } // namespace
@@ -44,11 +57,10 @@ std::string ExtractTitle(std::string_view text)
     constexpr std::string_view start = "<title>";
     std::string title(cutBefore(text, positionOf(text, start) + start.size(), "</title>"));
     for (const std::string_view sequence : RemovedSequences)
-        title = removeAll(std::move(title), sequence);
+        title = withoutSequence(title, sequence);
     std::erase_if(title,
                   [](char c) { return RemovedCharacters.find(c) != std::string_view::npos; });
-    if (title.size() > TitleLimit)
-        title.resize(TitleLimit);
+    title.resize(wholeCharacterCut(title, TitleLimit));
     return title;
 }
 

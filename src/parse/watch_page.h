@@ -6,8 +6,8 @@
 namespace drevolk {
 
 // The video's title from a watch page's text: the text between "<title>" and "</title>", without
-// the site's prefix, two character references and every character a file name may not hold, cut
-// to 50 characters. Empty when it cannot be cut out.
+// the site's prefix, two character references, NUL and every character a file name may not hold,
+// cut to 50 bytes without splitting a UTF-8 character. Empty when it cannot be cut out.
 std::string ExtractTitle(std::string_view text);
 
 // The raw text between "&video_id=" and "&title=": the video's id and the further parameters that

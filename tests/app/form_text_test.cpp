@@ -3,6 +3,7 @@
 #include "app/progress_text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace drevolk::test {
 namespace {
@@ -29,6 +30,7 @@ TEST(ColorHex, ChannelOutsideAByteOverflows)
 
 TEST(ProgressText, RowShowsWhatIsLeftAndTheShareDone)
 {
+    constexpr std::int64_t Largest = std::numeric_limits<std::int64_t>::max();
     struct Case {
         std::int64_t cur, max;
         const char* expected;
@@ -40,10 +42,26 @@ TEST(ProgressText, RowShowsWhatIsLeftAndTheShareDone)
         {2000000 - 1048576, 2000000, "1.00 MB (47.6%)"},
         {1000, 1000, "0.0 KB (100.0%)"},
         {0, 3000000000LL, "2861.02 MB (0.0%)"},
+        // More than announced, or a count below zero, is shown as the nearer end.
+        {1100, 1000, "0.0 KB (100.0%)"},
+        {Largest, 1000, "0.0 KB (100.0%)"},
+        {-5, 2048, "2.0 KB (0.0%)"},
+        {std::numeric_limits<std::int64_t>::min(), 2048, "2.0 KB (0.0%)"},
+        {0, Largest, "8796093022208.00 MB (0.0%)"},
+        {Largest, Largest, "0.0 KB (100.0%)"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(rowProgressText(c.cur, c.max), c.expected) << c.cur << " of " << c.max;
-    EXPECT_FALSE(rowProgressText(10, 0));
+        EXPECT_EQ(rowProgressText(c.cur, c.max, QLocale::c()), c.expected)
+            << c.cur << " of " << c.max;
+    EXPECT_FALSE(rowProgressText(10, 0, QLocale::c()));
+    EXPECT_FALSE(rowProgressText(10, -1, QLocale::c())) << "no length announced";
+}
+
+TEST(ProgressText, RowTakesTheLocalesDecimalSeparator)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(rowProgressText(2097152 - 524288, 2097152, german), "512,0 KB (75,0%)");
+    EXPECT_EQ(rowProgressText(4194304 - 3407872, 4194304, german), "3,25 MB (18,8%)");
 }
 
 TEST(ProgressText, BarRoundsHalvesToEven)
@@ -52,7 +70,11 @@ TEST(ProgressText, BarRoundsHalvesToEven)
     EXPECT_EQ(barProgressText(375, 1000), "38 %");
     EXPECT_EQ(barProgressText(370, 1000), "37 %");
     EXPECT_EQ(barProgressText(1000, 1000), "100 %");
+    EXPECT_EQ(barProgressText(1100, 1000), "100 %");
+    EXPECT_EQ(barProgressText(std::numeric_limits<std::int64_t>::max(), 1), "100 %");
+    EXPECT_EQ(barProgressText(-7, 1000), "0 %");
     EXPECT_FALSE(barProgressText(5, 0));
+    EXPECT_FALSE(barProgressText(5, -1));
 }
 
 TEST(JobList, KeysAreUniqueAndTheFirstRowIsSelected)

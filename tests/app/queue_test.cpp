@@ -1,5 +1,6 @@
 #include "app/form1_fixture.h"
 
+#include <QLocale>
 #include <filesystem>
 
 namespace drevolk::test {
@@ -7,13 +8,23 @@ namespace {
 
 using DownloadQueue = Form1Test;
 
+// The window writes figures with the system's decimal separator.
+std::string withSystemSeparator(std::string text)
+{
+    const std::string separator = QLocale::system().decimalPoint().toStdString();
+    for (auto dot = text.find('.'); dot != std::string::npos;
+         dot = text.find('.', dot + separator.size()))
+        text.replace(dot, 1, separator);
+    return text;
+}
+
 TEST_F(DownloadQueue, ShowsProgressInTheRowAndOnTheBar)
 {
     pageArrives("Clip");
     const std::string file = downloaded("Clip.flv");
 
     emit downYouTube.DownloadProgress(524288 * 3, 2097152, file);
-    EXPECT_EQ(form.lstDownload().Item(1).SubItems[2], "512.0 KB (75.0%)");
+    EXPECT_EQ(form.lstDownload().Item(1).SubItems[2], withSystemSeparator("512.0 KB (75.0%)"));
     EXPECT_EQ(form.state().MyMaxBytes, 2097152);
     EXPECT_EQ(pb1.max, 2097152);
     EXPECT_EQ(pb1.value, 524288 * 3);
@@ -24,7 +35,21 @@ TEST_F(DownloadQueue, ShowsProgressInTheRowAndOnTheBar)
     EXPECT_EQ(pb1.max, 0);
     EXPECT_EQ(pb1.value, 100);
     EXPECT_EQ(pb1.text, "75 %");
-    EXPECT_EQ(form.lstDownload().Item(1).SubItems[2], "512.0 KB (75.0%)");
+    EXPECT_EQ(form.lstDownload().Item(1).SubItems[2], withSystemSeparator("512.0 KB (75.0%)"));
+}
+
+TEST_F(DownloadQueue, MoreBytesThanAnnouncedShowAFullBar)
+{
+    pageArrives("Clip");
+    const std::string file = downloaded("Clip.flv");
+
+    emit downYouTube.DownloadProgress(1100, 1000, file);
+    EXPECT_EQ(form.lstDownload().Item(1).SubItems[2], withSystemSeparator("0.0 KB (100.0%)"));
+    EXPECT_EQ(pb1.text, "100 %");
+
+    emit downYouTube.DownloadProgress(-1, 1000, file);
+    EXPECT_EQ(form.lstDownload().Item(1).SubItems[2], withSystemSeparator("1.0 KB (0.0%)"));
+    EXPECT_EQ(pb1.text, "0 %");
 }
 
 TEST_F(DownloadQueue, ACompletedDownloadIsAnnouncedAndConverted)

@@ -14,6 +14,7 @@ struct RewriteRow {
     Words legacy;
     // What follows ffmpeg's own "-nostdin -hide_banner".
     Words present;
+    // Rows that name no output end in "out.mp3".
     std::optional<std::string> output = std::nullopt;
     bool overwrite = false;
     bool formatNamed = false;
@@ -64,9 +65,10 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
          {"-f", "flv", "-i", "in", "out.mp3"},
          {"-f", "flv", "-i", "in"},
          "out.mp3"},
-        {"a last word taken as a value is no output",
+        {"the last word is the output even where an option wants a value",
          {"-i", "in.flv", "-ab", "160"},
-         {"-i", "in.flv", "-b:a", "160k"}},
+         {"-i", "in.flv", "-ab"},
+         "160"},
         {"unknown options are passed on",
          {"-threads", "2", "-map", "0:a", "out.mp3"},
          {"-threads", "2", "-map", "0:a"},
@@ -76,9 +78,13 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
         SCOPED_TRACE(row.name);
         Words expected{"ffmpeg", "-nostdin", "-hide_banner"};
         expected.insert(expected.end(), row.present.begin(), row.present.end());
-        const LegacyConversion read = readLegacyConversion(row.legacy);
+        Words legacy = row.legacy;
+        const std::string output = row.output.value_or("out.mp3");
+        if (!row.output)
+            legacy.push_back(output);
+        const LegacyConversion read = readLegacyConversion(legacy);
         EXPECT_EQ(read.ffmpegArguments, expected);
-        EXPECT_EQ(read.output, row.output);
+        EXPECT_EQ(read.output, output);
         EXPECT_EQ(read.overwrite, row.overwrite);
         EXPECT_EQ(read.formatNamed, row.formatNamed);
     }

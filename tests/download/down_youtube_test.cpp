@@ -245,10 +245,29 @@ TEST(DownYouTube, FileThatCannotBeWrittenIsAFailedDownload)
     EXPECT_EQ(h.downloader.DownStatus(), (std::vector<std::uint8_t>{0, 0, DownYouTube::Pending}));
 
     h.log.clear();
-    h.facility.complete({h.b, 2, 2, 6, nullptr});
+    h.facility.complete({h.b, 2, 2, 6, nullptr, {}});
     EXPECT_EQ(h.log, (Log{"stage Finalizing", "error " + h.b, "cancel " + unwritable,
                           "stage Cancelling", "cancel " + h.b, "stage Cancelling",
                           "all-complete(," + unwritable + "," + h.b + ")"}));
+}
+
+TEST(DownYouTube, DownloadErrorSaysWhy)
+{
+    Harness h;
+    Log details;
+    QObject::connect(
+        &h.downloader, &DownYouTube::DownloadError, &h.downloader,
+        [&](const std::string&, const std::string& detail) { details.push_back(detail); });
+    const std::string unwritable = h.folder.file("missing/a.flv");
+    h.downloader.BeginDownload(Address, h.a);
+    h.downloader.BeginDownload(Address, unwritable);
+
+    h.facility.complete({h.a, 10, 0, 0, nullptr, "HTTP status 404 Not Found"});
+    h.facility.complete(unwritable, 6, "lost");
+
+    EXPECT_EQ(details,
+              (Log{"HTTP status 404 Not Found", "Cannot save the file: Input/output error"}))
+        << "the scripted file reports an input/output error";
 }
 
 TEST(DownYouTube, UnusualEndStatusKeepsTheSetOpenUntilCancelled)

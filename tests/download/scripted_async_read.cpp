@@ -4,12 +4,12 @@
 
 namespace drevolk::test {
 
-bool BytesContent::commit(const std::string& path)
+std::error_code BytesContent::commit(const std::string& path)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes_.data(), static_cast<std::streamsize>(bytes_.size()));
     file.close();
-    return file.good();
+    return file.good() ? std::error_code() : std::make_error_code(std::errc::io_error);
 }
 
 std::optional<AsyncReadError> ScriptedAsyncRead::AsyncRead(const std::string& target,
@@ -28,15 +28,19 @@ bool ScriptedAsyncRead::CancelAsyncRead(const std::string& propertyName)
 void ScriptedAsyncRead::progress(const std::string& name, int statusCode, std::int64_t bytesRead,
                                  std::int64_t bytesMax)
 {
-    emit AsyncReadProgress({name, bytesRead, bytesMax, statusCode, nullptr});
+    emit AsyncReadProgress({name, bytesRead, bytesMax, statusCode, nullptr, {}});
 }
 
 void ScriptedAsyncRead::complete(const std::string& name, int statusCode, const std::string& bytes)
 {
     const auto size = static_cast<std::int64_t>(bytes.size());
-    complete({name, size, size, statusCode,
+    complete({name,
+              size,
+              size,
+              statusCode,
               statusCode == ReadStatus::EndDownloadData ? std::make_shared<BytesContent>(bytes)
-                                                        : nullptr});
+                                                        : nullptr,
+              {}});
 }
 
 void ScriptedAsyncRead::complete(const AsyncProperty& property)

@@ -13,7 +13,7 @@ namespace drevolk::test {
 class BytesContent : public ReceivedContent {
 public:
     explicit BytesContent(std::string bytes) : bytes_(std::move(bytes)) {}
-    bool commit(const std::string& path) override;
+    std::error_code commit(const std::string& path) override;
 
 private:
     std::string bytes_;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -45,6 +46,9 @@ protected:
     {
         ASSERT_TRUE(site.listen());
         recordEvents(downloader, log);
+        QObject::connect(
+            &downloader, &DownYouTube::DownloadError, &downloader,
+            [this](const std::string&, const std::string& detail) { details.push_back(detail); });
     }
 
     std::string videoAddress(const std::string& id) const
@@ -64,6 +68,8 @@ protected:
     }
 
     Log log;
+    // What each DownloadError said about the failure.
+    Log details;
     StandInSite site;
     QtAsyncRead facility;
     RecordingMessageBox messages;
@@ -84,7 +90,6 @@ TEST_F(SiteDownload, SavesExactlyTheBytesSent)
         {"announced length", 3 * 1024 * 1024 + 17, [](Delivery&) {}, {}},
         {"over a longer file", 1024 * 1024, [](Delivery&) {}, std::string(4 * 1024 * 1024, 'o')},
         {"redirected first", 200000, [](Delivery& d) { d.redirectFirst = true; }, {}},
-        {"no length line", 300001, [](Delivery& d) { d.lengthLine = false; }, {}},
         {"small arrivals",
          50000,
          [](Delivery& d) {
@@ -140,40 +145,60 @@ TEST_F(SiteDownload, TwoReadsAtOnceEndTogether)
     EXPECT_TRUE(contentOf(other) == generatedContent(0, 700000));
 }
 
-TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWas)
+TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWasAndSayWhy)
 {
     struct Case {
         const char* name;
         std::function<std::string()> prepare;
+        std::string detail;
     };
     const std::vector<Case> cases = {
         {"404 status",
          [this] {
              site.setVideoStatus(404);
              return videoAddress("v");
-         }},
+         },
+         "HTTP status 404"},
         {"500 status",
          [this] {
              site.setVideoStatus(500);
              return videoAddress("v");
-         }},
-        {"unknown video", [this] { return videoAddress("unknown"); }},
+         },
+         "HTTP status 500"},
+        {"unknown video", [this] { return videoAddress("unknown"); }, "HTTP status 404"},
         {"redirect to a 404",
          [this] {
              site.videoDelivery.redirectFirst = true;
              site.setVideoStatus(404);
              return videoAddress("v");
-         }},
+         },
+         "HTTP status 404"},
         {"reset mid-body",
          [this] {
              site.videoDelivery.resetAfter = 100000;
              return videoAddress("v");
-         }},
+         },
+         "Connection closed after "},
         {"body shorter than announced",
          [this] {
              site.videoDelivery.cutAfter = 100000;
              return videoAddress("v");
-         }},
+         },
+         "Connection closed after "},
+        {"no length line, reset mid-body",
+         [this] {
+             site.videoDelivery.lengthLine = false;
+             site.videoDelivery.resetAfter = 100000;
+             return videoAddress("v");
+         },
+         "The server announced no length"},
+        // Its end could not be told from a reset's.
+        {"no length line",
+         [this] {
+             site.videoDelivery.lengthLine = false;
+             return videoAddress("v");
+         },
+         "The server announced no length"},
         {"connection refused",
          [] {
              QTcpServer closed;
@@ -181,11 +206,13 @@ TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWas)
              const auto port = closed.serverPort();
              closed.close();
              return "http://127.0.0.1:" + std::to_string(port) + "/get_video.php?video_id=v";
-         }},
+         },
+         "Connection refused"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         log.clear();
+        details.clear();
         site.videoDelivery = {};
         site.addGeneratedVideo("v", 1024 * 1024);
         writeFile(file, "old");
@@ -196,9 +223,34 @@ TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWas)
             inOrder(log, {"error " + file, "stage Cancelling", "all-complete(," + file + ")"}))
             << ::testing::PrintToString(log);
         EXPECT_FALSE(startsAny(log, "complete "));
+        ASSERT_EQ(details.size(), 1u);
+        EXPECT_TRUE(details[0].starts_with(each.detail)) << details[0];
         EXPECT_EQ(contentOf(file), "old");
         EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
     }
+}
+
+TEST_F(SiteDownload, ChunkedBodyWithoutALengthIsWhole)
+{
+    // Chunked framing marks the body's end itself, so a cut cannot pass for it.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
+        QTcpSocket* peer = server.nextPendingConnection();
+        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+            if (!peer->readAll().contains("\r\n\r\n"))
+                return;
+            peer->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                        "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
+            peer->disconnectFromHost();
+        });
+    });
+
+    downloadToEnd("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/a.flv", file);
+
+    EXPECT_TRUE(inOrder(log, {"complete 11 " + file, "all-complete()"}))
+        << ::testing::PrintToString(log);
+    EXPECT_EQ(contentOf(file), "hello world");
 }
 
 TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
@@ -267,22 +319,26 @@ TEST_F(SiteDownload, FileThatCannotBeWrittenIsAFailedDownload)
     struct Case {
         const char* name;
         std::string target;
+        std::string detail;
     };
     const std::string taken = folder.file("taken.flv");
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(taken)));
     const std::vector<Case> cases = {
-        {"a folder of that name", taken},
-        {"a missing folder", folder.file("missing/a.flv")},
+        {"a folder of that name", taken, "Cannot save the file: "},
+        {"a missing folder", folder.file("missing/a.flv"), "Cannot create the file: "},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
         log.clear();
+        details.clear();
         downloader.BeginDownload(videoAddress("v"), each.target);
         EXPECT_EQ(downloader.SaveFiles(), (Log{"", each.target})) << "tracked before it fails";
         ASSERT_TRUE(waitForLine("all-complete"));
 
         EXPECT_TRUE(inOrder(log, {"error " + each.target, "all-complete(," + each.target + ")"}))
             << ::testing::PrintToString(log);
+        ASSERT_EQ(details.size(), 1u);
+        EXPECT_TRUE(details[0].starts_with(each.detail)) << details[0];
         EXPECT_FALSE(startsAny(log, "complete "));
         EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("taken.flv")});
         EXPECT_TRUE(entriesOf(taken).isEmpty());

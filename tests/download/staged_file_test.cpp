@@ -41,8 +41,8 @@ TEST(StagedFile, CommitPutsExactlyTheBytesInPlaceAlsoOverALongerFile)
         writeFile(existing, std::string(5000, 'o'));
 
         const std::string bytes = std::string("FLV\x01\0", 5) + std::string(3000, '\xff');
-        EXPECT_TRUE(stagedWith(kind, fresh, bytes)->commit(fresh));
-        EXPECT_TRUE(stagedWith(kind, existing, bytes)->commit(existing));
+        EXPECT_FALSE(stagedWith(kind, fresh, bytes)->commit(fresh));
+        EXPECT_FALSE(stagedWith(kind, existing, bytes)->commit(existing));
 
         EXPECT_EQ(contentOf(fresh), bytes);
         EXPECT_EQ(contentOf(existing), bytes);
@@ -74,8 +74,9 @@ TEST(StagedFile, RefusedCommitChangesNothing)
         writeFile(directory + "/inside", "kept");
 
         auto staged = stagedWith(kind, directory, "new");
-        EXPECT_FALSE(staged->commit(directory));
-        EXPECT_FALSE(staged->commit(folder.file("missing/a.flv")));
+        EXPECT_TRUE(staged->commit(directory));
+        EXPECT_EQ(staged->commit(folder.file("missing/a.flv")),
+                  std::errc::no_such_file_or_directory);
         staged.reset();
 
         EXPECT_EQ(contentOf(directory + "/inside"), "kept");
@@ -89,8 +90,8 @@ TEST(StagedFile, CommitsOnce)
         SCOPED_TRACE(kind.name);
         TempFolder folder;
         auto staged = stagedWith(kind, folder.file("a.flv"), "once");
-        EXPECT_TRUE(staged->commit(folder.file("a.flv")));
-        EXPECT_FALSE(staged->commit(folder.file("b.flv")));
+        EXPECT_FALSE(staged->commit(folder.file("a.flv")));
+        EXPECT_TRUE(staged->commit(folder.file("b.flv"))) << "works once";
         staged.reset();
         EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
     }

@@ -6,6 +6,8 @@
 namespace drevolk::test {
 namespace {
 
+using namespace std::string_literals;
+
 struct Case {
     const char* what;
     std::string page;
@@ -51,7 +53,22 @@ INSTANTIATE_TEST_SUITE_P(
              "Clip"},
         Case{"no start marker: cut from position 7", "0123456789</title>", "6789"},
         Case{"end marker before position 7 only", "</title>Clip", ""},
-        Case{"the first end after the start", "<title>A</title><title>B</title>", "A"}));
+        Case{"the first end after the start", "<title>A</title><title>B</title>", "A"},
+        Case{"NUL goes like a listed character", "<title>Song.mp3\0 x\0</title>"s, "Song.mp3 x"},
+        Case{"the prefix goes before the references", "<title>You&amp;Tube - X</title>",
+             "YouTube - X"},
+        Case{"the references go in their order", "<title>&&quot;amp;</title>", "amp"},
+        Case{"what a removal joins is not searched again", "<title>&am&amp;p;X</title>", "ampX"},
+        Case{"a UTF-8 letter split by the cut goes whole",
+             "<title>" + std::string(49, 'a') + "\xc3\xa9</title>", std::string(49, 'a')},
+        Case{"a UTF-8 letter that ends at the cut stays",
+             "<title>" + std::string(48, 'a') + "\xc3\xa9z</title>",
+             std::string(48, 'a') + "\xc3\xa9"},
+        Case{"a four-byte letter split by the cut goes whole",
+             "<title>" + std::string(47, 'a') + "\xf0\x9f\x8e\xb5</title>", std::string(47, 'a')},
+        Case{"a title that is not UTF-8 is cut byte by byte",
+             "<title>" + std::string(49, 'a') + "\xc3\xc3</title>",
+             std::string(49, 'a') + "\xc3"}));
 
 class ExtractVideoParamsTest : public ::testing::TestWithParam<Case> {};
 
