@@ -1,8 +1,12 @@
 #include "download/http_file_read.h"
 
+#include "download/plain_http_body_read.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QUrl>
+#include <utility>
 
 namespace drevolk {
 
@@ -22,7 +26,7 @@ HttpFileRead::HttpFileRead(std::string name, QObject* parent)
 
 HttpFileRead::~HttpFileRead()
 {
-    dropReply();
+    dropTransfer();
 }
 
 void HttpFileRead::start(QNetworkAccessManager& manager, const QUrl& url)
@@ -59,31 +63,30 @@ void HttpFileRead::start(QNetworkAccessManager& manager, const QUrl& url)
 void HttpFileRead::cancel()
 {
     running_ = false;
-    dropReply();
+    dropTransfer();
     staged_.reset();
 }
 
 void HttpFileRead::onReadyRead()
 {
     noteAnnouncedLength();
+    if (readsAgainPlainly())
+        return readAgainPlainly();
     if (const auto reason = refusal()) {
         fail(*reason);
         return;
     }
     if (!takeAvailable())
         return;
-    if (begun_) {
-        report(ReadStatus::DownloadingData);
-        return;
-    }
-    begun_ = true;
-    report(ReadStatus::BeginDownloadData);
+    reportArrival();
 }
 
 void HttpFileRead::onFinished()
 {
     noteAnnouncedLength();
     const bool answered = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (answered && readsAgainPlainly())
+        return readAgainPlainly();
     if (const auto reason = answered ? refusal() : std::nullopt) {
         fail(*reason);
         return;
@@ -104,7 +107,12 @@ void HttpFileRead::onFinished()
                        std::to_string(announced_) + " announced");
         return;
     }
-    dropReply();
+    succeed();
+}
+
+void HttpFileRead::succeed()
+{
+    dropTransfer();
     if (!begun_) {
         begun_ = true;
         report(ReadStatus::BeginDownloadData);
@@ -120,19 +128,54 @@ void HttpFileRead::onFinished()
     emit Finished(property);
 }
 
-std::optional<std::string> HttpFileRead::refusal() const
+bool HttpFileRead::answeredOk() const
 {
     const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status >= 300) {
+    return status >= 200 && status < 300;
+}
+
+bool HttpFileRead::endsWithTheConnection() const
+{
+    return announced_ < 0 &&
+           !reply_->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked");
+}
+
+// Qt reports a reset of such a body like an orderly close, so a cut body would pass for a whole,
+// shorter file; our own socket tells the two apart, but speaks no TLS.
+bool HttpFileRead::readsAgainPlainly() const
+{
+    return answeredOk() && endsWithTheConnection() &&
+           reply_->url().scheme().compare(QStringLiteral("http"), Qt::CaseInsensitive) == 0;
+}
+
+void HttpFileRead::readAgainPlainly()
+{
+    const QUrl url = reply_->url();
+    dropTransfer();
+    plainRead_ = new PlainHttpBodyRead(this);
+    connect(plainRead_, &PlainHttpBodyRead::BodyReceived, this, &HttpFileRead::onPlainBody);
+    connect(plainRead_, &PlainHttpBodyRead::Ended, this, &HttpFileRead::succeed);
+    connect(plainRead_, &PlainHttpBodyRead::Failed, this, &HttpFileRead::fail);
+    plainRead_->start(url);
+}
+
+void HttpFileRead::onPlainBody(std::string_view bytes, std::int64_t announced)
+{
+    announced_ = announced;
+    if (store(bytes.data(), bytes.size()))
+        reportArrival();
+}
+
+std::optional<std::string> HttpFileRead::refusal() const
+{
+    if (!answeredOk()) {
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray reason =
             reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
         return "HTTP status " + std::to_string(status) +
                (reason.isEmpty() ? std::string() : " " + reason.toStdString());
     }
-    // Without a length or chunked framing only the connection's end marks the body's end, and Qt
-    // reports a reset like an orderly close: a cut body would pass for a whole, shorter file.
-    if (announced_ < 0 &&
-        !reply_->rawHeader(QByteArrayLiteral("Transfer-Encoding")).toLower().contains("chunked"))
+    if (endsWithTheConnection())
         return "The server announced no length, so a cut body could not be told from a whole one";
     return std::nullopt;
 }
@@ -143,13 +186,30 @@ bool HttpFileRead::takeAvailable()
         const qint64 count = reply_->read(chunk_.data(), static_cast<qint64>(chunk_.size()));
         if (count <= 0)
             break;
-        if (const auto error = staged_->append(chunk_.data(), static_cast<std::size_t>(count))) {
-            fail("Cannot write the file: " + error.message());
+        if (!store(chunk_.data(), static_cast<std::size_t>(count)))
             return false;
-        }
-        bytesRead_ += count;
     }
     return true;
+}
+
+bool HttpFileRead::store(const char* data, std::size_t size)
+{
+    if (const auto error = staged_->append(data, size)) {
+        fail("Cannot write the file: " + error.message());
+        return false;
+    }
+    bytesRead_ += static_cast<std::int64_t>(size);
+    return true;
+}
+
+void HttpFileRead::reportArrival()
+{
+    if (begun_) {
+        report(ReadStatus::DownloadingData);
+        return;
+    }
+    begun_ = true;
+    report(ReadStatus::BeginDownloadData);
 }
 
 std::string HttpFileRead::cutShort(std::int64_t received) const
@@ -168,14 +228,20 @@ void HttpFileRead::report(int statusCode)
 void HttpFileRead::fail(std::string description)
 {
     running_ = false;
-    dropReply();
+    dropTransfer();
     staged_.reset();
     emit Finished({name_, bytesRead_, std::max<std::int64_t>(announced_, 0), ReadStatus::Error,
                    nullptr, std::move(description)});
 }
 
-void HttpFileRead::dropReply()
+void HttpFileRead::dropTransfer()
 {
+    if (PlainHttpBodyRead* plainRead = std::exchange(plainRead_, nullptr)) {
+        plainRead->disconnect(this);
+        plainRead->stop();
+        // Later: it may be the sender of the report being handled.
+        plainRead->deleteLater();
+    }
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;

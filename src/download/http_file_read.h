@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -15,6 +16,8 @@ class QNetworkReply;
 class QUrl;
 
 namespace drevolk {
+
+class PlainHttpBodyRead;
 
 // One read of an address over HTTP(S), its body staged beside the file it is meant for.
 class HttpFileRead : public QObject {
@@ -38,18 +41,30 @@ signals:
 private:
     void onReadyRead();
     void onFinished();
+    bool answeredOk() const;
+    // Whether only the connection's end marks the body's end.
+    bool endsWithTheConnection() const;
+    bool readsAgainPlainly() const;
+    // Drops the reply unread and reads its final address again over a socket of our own.
+    void readAgainPlainly();
+    void onPlainBody(std::string_view bytes, std::int64_t announced);
     std::optional<std::string> refusal() const;
     // Why a body that ended after `received` bytes is not whole.
     std::string cutShort(std::int64_t received) const;
     bool takeAvailable();
+    bool store(const char* data, std::size_t size);
+    void reportArrival();
+    void succeed();
     void report(int statusCode);
     void fail(std::string description);
-    void dropReply();
+    // Drops the reply or the second read, whichever runs, without a word from it.
+    void dropTransfer();
     void noteAnnouncedLength();
 
     std::string name_;
     std::unique_ptr<StagedFile> staged_;
     QPointer<QNetworkReply> reply_;
+    PlainHttpBodyRead* plainRead_ = nullptr;
     std::vector<char> chunk_;
     std::int64_t bytesRead_ = 0;
     // -1 while no length has been announced.

@@ -91,6 +91,7 @@ TEST(HttpFileRead, JudgesTheBodyByItsFraming)
         Script script;
         int status;
         std::string description;
+        const char* address = "http://site.invalid/a.flv";
     };
     const QByteArray half(500, 'x');
     const std::vector<Case> cases = {
@@ -108,10 +109,12 @@ TEST(HttpFileRead, JudgesTheBodyByItsFraming)
          0,
          "Received 500 bytes, more than the 400 announced"},
         {"chunked, no length", {200, {}, "chunked", half}, 6, ""},
-        {"neither length nor chunked",
+        // Over http such a body is read again on a socket of our own; no TLS there.
+        {"neither length nor chunked, https",
          {200, {}, {}, half},
          0,
-         "The server announced no length, so a cut body could not be told from a whole one"},
+         "The server announced no length, so a cut body could not be told from a whole one",
+         "https://site.invalid/a.flv"},
         {"error status", {404, 500, {}, half}, 0, "HTTP status 404"},
     };
     ScriptedNetwork network;
@@ -124,7 +127,7 @@ TEST(HttpFileRead, JudgesTheBodyByItsFraming)
         QObject::connect(&read, &HttpFileRead::Finished, &read,
                          [&](const AsyncProperty& property) { end = property; });
 
-        read.start(network, QUrl(QStringLiteral("http://site.invalid/a.flv")));
+        read.start(network, QUrl(QString::fromUtf8(each.address)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return end.has_value(); }, 10000));
 
         EXPECT_EQ(end->StatusCode, each.status);

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace drevolk::test {
 namespace {
@@ -97,6 +98,16 @@ TEST_F(SiteDownload, SavesExactlyTheBytesSent)
          },
          {}},
         {"empty body", 0, [](Delivery&) {}, {}},
+        {"no length line", 3 * 1024 * 1024 + 17, [](Delivery& d) { d.lengthLine = false; }, {}},
+        {"no length line, redirected first, small arrivals",
+         50000,
+         [](Delivery& d) {
+             d.lengthLine = false;
+             d.redirectFirst = true;
+             d.pieces = {0, 1, 7, 1000};
+         },
+         {}},
+        {"no length line, empty body", 0, [](Delivery& d) { d.lengthLine = false; }, {}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -185,20 +196,21 @@ TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWasAndSayWhy)
              return videoAddress("v");
          },
          "Connection closed after "},
+        // Only the socket's own end tells this from a whole body.
         {"no length line, reset mid-body",
          [this] {
              site.videoDelivery.lengthLine = false;
              site.videoDelivery.resetAfter = 100000;
              return videoAddress("v");
          },
-         "The server announced no length"},
-        // Its end could not be told from a reset's.
-        {"no length line",
+         "Connection lost after "},
+        {"no length line, reset right after the header block",
          [this] {
              site.videoDelivery.lengthLine = false;
+             site.videoDelivery.resetAfter = 0;
              return videoAddress("v");
          },
-         "The server announced no length"},
+         "Connection lost after 0 bytes: "},
         {"connection refused",
          [] {
              QTcpServer closed;
@@ -228,6 +240,41 @@ TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWasAndSayWhy)
         EXPECT_EQ(contentOf(file), "old");
         EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
     }
+}
+
+TEST_F(SiteDownload, BodyWithoutALengthIsReportedWithoutATotal)
+{
+    site.videoDelivery.lengthLine = false;
+    site.videoDelivery.pieces = {0, 1000, 20000};
+    site.addGeneratedVideo("v", 300000);
+    QtAsyncRead reads;
+    std::vector<AsyncProperty> reports;
+    std::optional<AsyncProperty> end;
+    QObject::connect(&reads, &QtAsyncRead::AsyncReadProgress, &reads,
+                     [&](const AsyncProperty& property) { reports.push_back(property); });
+    QObject::connect(&reads, &QtAsyncRead::AsyncReadComplete, &reads,
+                     [&](const AsyncProperty& property) { end = property; });
+
+    ASSERT_FALSE(reads.AsyncRead(videoAddress("v"), file));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return end.has_value(); }, Patience));
+
+    ASSERT_EQ(end->StatusCode, ReadStatus::EndDownloadData) << end->Description;
+    std::vector<int> statuses;
+    std::int64_t before = 0;
+    for (const AsyncProperty& report : reports) {
+        if (statuses.empty() || report.StatusCode != statuses.back())
+            statuses.push_back(report.StatusCode);
+        EXPECT_EQ(report.BytesMax, report.StatusCode == ReadStatus::EndDownloadData ? 300000 : 0);
+        EXPECT_GE(report.BytesRead, before);
+        before = report.BytesRead;
+    }
+    EXPECT_EQ(statuses,
+              (std::vector<int>{ReadStatus::Connecting, ReadStatus::SendingRequest,
+                                ReadStatus::BeginDownloadData, ReadStatus::DownloadingData,
+                                ReadStatus::EndDownloadData}));
+    EXPECT_EQ(end->BytesRead, 300000);
+    EXPECT_FALSE(end->Value->commit(file));
+    EXPECT_TRUE(contentOf(file) == generatedContent(0, 300000));
 }
 
 TEST_F(SiteDownload, ChunkedBodyWithoutALengthIsWhole)
@@ -266,6 +313,12 @@ TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
         {"request sent, no answer", [](Delivery& d) { d.silent = true; },
          "stage Attempting Connection"},
         {"mid-body", [](Delivery& d) { d.bytesPerSecond = 256 * 1024; },
+         "stage Beginning to Download"},
+        {"mid-body, no length line",
+         [](Delivery& d) {
+             d.lengthLine = false;
+             d.bytesPerSecond = 256 * 1024;
+         },
          "stage Beginning to Download"},
     };
     for (const Case& each : cases) {
