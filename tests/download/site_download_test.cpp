@@ -2,12 +2,14 @@
 #include "download/down_youtube.h"
 #include "download/event_log.h"
 #include "download/file_view.h"
+#include "download/http_file_read.h"
 #include "download/qt_async_read.h"
 #include "fixtures/standin_site.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
+#include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -340,6 +342,37 @@ TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
         EXPECT_EQ(log, Log{"stage Cancelling"});
         EXPECT_TRUE(entriesOf(folder.path()).isEmpty())
             << entriesOf(folder.path()).join(u' ').toStdString();
+    }
+}
+
+TEST_F(SiteDownload, CancelledReadStaysSilentWhileItLives)
+{
+    QNetworkAccessManager network;
+    for (const bool lengthLine : {true, false}) {
+        SCOPED_TRACE(lengthLine ? "length line" : "no length line");
+        site.videoDelivery = {};
+        site.videoDelivery.lengthLine = lengthLine;
+        site.videoDelivery.bytesPerSecond = 256 * 1024;
+        site.addGeneratedVideo("v", 4 * 1024 * 1024);
+        HttpFileRead read(file, nullptr);
+        std::vector<int> statuses;
+        QObject::connect(&read, &HttpFileRead::Progress, &read, [&](const AsyncProperty& property) {
+            statuses.push_back(property.StatusCode);
+        });
+        QObject::connect(&read, &HttpFileRead::Finished, &read, [&](const AsyncProperty& property) {
+            statuses.push_back(-property.StatusCode - 1);
+        });
+
+        read.start(network, QUrl(QString::fromStdString(videoAddress("v"))));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !statuses.empty() && statuses.back() == ReadStatus::BeginDownloadData; },
+            Patience));
+        statuses.clear();
+        read.cancel();
+        QTest::qWait(500);
+
+        EXPECT_TRUE(statuses.empty()) << ::testing::PrintToString(statuses);
+        EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
     }
 }
 
