@@ -253,7 +253,12 @@ TEST_F(SiteDownload, BodyWithoutALengthIsReportedWithoutATotal)
     std::vector<AsyncProperty> reports;
     std::optional<AsyncProperty> end;
     QObject::connect(&reads, &QtAsyncRead::AsyncReadProgress, &reads,
-                     [&](const AsyncProperty& property) { reports.push_back(property); });
+                     [&](const AsyncProperty& property) {
+                         reports.push_back(property);
+                         // As a modal box would: later bytes arrive inside this report.
+                         if (property.StatusCode == ReadStatus::BeginDownloadData)
+                             QTest::qWait(300);
+                     });
     QObject::connect(&reads, &QtAsyncRead::AsyncReadComplete, &reads,
                      [&](const AsyncProperty& property) { end = property; });
 
