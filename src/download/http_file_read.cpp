@@ -152,7 +152,8 @@ void HttpFileRead::readAgainPlainly()
 {
     const QUrl url = reply_->url();
     dropTransfer();
-    plainRead_ = new PlainHttpBodyRead(this);
+    // Not a child: it may have to outlive this read for a moment.
+    plainRead_ = new PlainHttpBodyRead;
     connect(plainRead_, &PlainHttpBodyRead::BodyReceived, this, &HttpFileRead::onPlainBody);
     connect(plainRead_, &PlainHttpBodyRead::Ended, this, &HttpFileRead::succeed);
     connect(plainRead_, &PlainHttpBodyRead::Failed, this, &HttpFileRead::fail);
@@ -236,12 +237,8 @@ void HttpFileRead::fail(std::string description)
 
 void HttpFileRead::dropTransfer()
 {
-    if (PlainHttpBodyRead* plainRead = std::exchange(plainRead_, nullptr)) {
-        plainRead->disconnect(this);
-        plainRead->stop();
-        // Later: it may be the sender of the report being handled.
-        plainRead->deleteLater();
-    }
+    if (PlainHttpBodyRead* plainRead = std::exchange(plainRead_, nullptr))
+        plainRead->dispose();
     if (!reply_)
         return;
     QNetworkReply* reply = reply_;

@@ -19,7 +19,9 @@ namespace drevolk {
 
 class PlainHttpBodyRead;
 
-// One read of an address over HTTP(S), its body staged beside the file it is meant for.
+// One read of an address over HTTP(S), its body staged beside the file it is meant for. A body that
+// only the connection's end can mark (no length, no chunked framing) is read again over a socket of
+// our own at a plain http address, and refused at an https one.
 class HttpFileRead : public QObject {
     Q_OBJECT
 public:

@@ -63,9 +63,24 @@ std::string requestFor(const QUrl& url)
 PlainHttpBodyRead::PlainHttpBodyRead(QObject* parent) : QObject(parent)
 {
     connect(&socket_, &TcpSocket::Connected, this, [this] { socket_.SendData(request_); });
-    connect(&socket_, &TcpSocket::DataArrival, this, &PlainHttpBodyRead::onDataArrival);
-    connect(&socket_, &TcpSocket::Closed, this, &PlainHttpBodyRead::onClosed);
-    connect(&socket_, &TcpSocket::Error, this, &PlainHttpBodyRead::onError);
+    connect(&socket_, &TcpSocket::DataArrival, this,
+            [this] { handle(&PlainHttpBodyRead::onDataArrival); });
+    connect(&socket_, &TcpSocket::Closed, this, [this] { handle(&PlainHttpBodyRead::onClosed); });
+    connect(&socket_, &TcpSocket::Error, this,
+            [this](int number, const std::string& description, std::int32_t scode) {
+                handle<int, const std::string&, std::int32_t>(&PlainHttpBodyRead::onError, number,
+                                                              description, scode);
+            });
+}
+
+template <typename... Args>
+void PlainHttpBodyRead::handle(void (PlainHttpBodyRead::*handler)(Args...), Args... args)
+{
+    ++handlersRunning_;
+    (this->*handler)(args...);
+    // Later: the socket's own frame still runs beneath this one.
+    if (--handlersRunning_ == 0 && disposed_)
+        deleteLater();
 }
 
 void PlainHttpBodyRead::start(const QUrl& url)
@@ -75,6 +90,17 @@ void PlainHttpBodyRead::start(const QUrl& url)
     socket_.setRemoteHost(url.host().toStdString());
     socket_.setRemotePort(url.port(80));
     socket_.Connect();
+}
+
+void PlainHttpBodyRead::dispose()
+{
+    stop();
+    disconnect(this, nullptr, nullptr, nullptr);
+    if (handlersRunning_ > 0) {
+        disposed_ = true;
+        return;
+    }
+    delete this;
 }
 
 void PlainHttpBodyRead::stop()

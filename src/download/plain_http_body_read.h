@@ -20,8 +20,10 @@ public:
     explicit PlainHttpBodyRead(QObject* parent = nullptr);
 
     void start(const QUrl& url);
-    // Drops the connection; nothing more is reported.
-    void stop();
+    // Drops the connection and the read itself; nothing more is reported. A handler of its
+    // signals may run a nested event loop in which the read is disposed of: then it goes once that
+    // handler has returned, since the socket still runs beneath it.
+    void dispose();
 
 signals:
     // Body bytes, in order. `announced` is the length the answer gave, -1 when it gave none.
@@ -32,6 +34,10 @@ signals:
     void Failed(const std::string& description);
 
 private:
+    // Runs a handler of the socket's, counted so that the read outlives it.
+    template <typename... Args>
+    void handle(void (PlainHttpBodyRead::*handler)(Args...), Args... args);
+    void stop();
     void onDataArrival();
     void onClosed();
     void onError(int number, const std::string& description, std::int32_t scode);
@@ -50,6 +56,8 @@ private:
     std::int64_t received_ = 0;
     std::int64_t announced_ = -1;
     bool running_ = false;
+    int handlersRunning_ = 0;
+    bool disposed_ = false;
 };
 
 } // namespace drevolk
