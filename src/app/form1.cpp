@@ -85,10 +85,9 @@ void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& d
         SetStatus("Ready");
         break;
     case JobOutcome::DownloadFailed:
-        SetStatus("Download failed");
-        break;
     case JobOutcome::ConversionFailed:
-        SetStatus("Conversion failed");
+        // The log's name of these outcomes is the status line's own text.
+        SetStatus(outcomeText(outcome));
         break;
     case JobOutcome::ConverterNotStarted:
     case JobOutcome::EngineRefused:
