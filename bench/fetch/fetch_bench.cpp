@@ -5,7 +5,7 @@
 //     written in large pieces, where the server holds neither client back.
 // Usage: fetch_bench [ROUNDS]. Build with optimisation; the standin-site program must sit beside
 // it.
-#include "fetch/qt_tcp_socket.h"
+#include "fetch/system_tcp_socket.h"
 #include "fetch/text_accumulator.h"
 #include "fetch/wexws_http.h"
 
@@ -64,7 +64,7 @@ void compareAccumulator(int rounds)
 
 double fetchWithWexws(quint16 port)
 {
-    drevolk::QtTcpSocket socket;
+    drevolk::SystemTcpSocket socket;
     socket.setHostAddresses({{"www.youtube.com", "127.0.0.1"}});
     drevolk::WexwsHTTP fetcher(socket);
     fetcher.setRemotePort(std::to_string(port));

@@ -4,7 +4,7 @@
 #include "convert/posix_process_launcher.h"
 #include "download/down_youtube.h"
 #include "download/qt_async_read.h"
-#include "fetch/qt_tcp_socket.h"
+#include "fetch/system_tcp_socket.h"
 #include "fetch/wexws_http.h"
 
 namespace drevolk {
@@ -18,7 +18,7 @@ struct RealComponents {
 
     Form1Components lend() { return {Wsc, downYouTube, converterLauncher}; }
 
-    QtTcpSocket socket;
+    SystemTcpSocket socket;
     WexwsHTTP Wsc;
     QtAsyncRead readFacility;
     DownYouTube downYouTube;

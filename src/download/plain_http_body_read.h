@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fetch/qt_tcp_socket.h"
+#include "fetch/system_tcp_socket.h"
 
 #include <QObject>
 #include <cstdint>
@@ -49,7 +49,7 @@ private:
     std::string afterBytes() const;
     void fail(std::string description);
 
-    QtTcpSocket socket_;
+    SystemTcpSocket socket_;
     std::string request_;
     std::string head_;
     bool headTaken_ = false;

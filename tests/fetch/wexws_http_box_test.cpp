@@ -1,4 +1,4 @@
-#include "fetch/qt_tcp_socket.h"
+#include "fetch/system_tcp_socket.h"
 #include "fetch/text_accumulator.h"
 #include "fetch/wexws_http.h"
 #include "fetch_log.h"
@@ -47,7 +47,7 @@ protected:
     }
 
     LoopbackPeer peer;
-    QtTcpSocket socket;
+    SystemTcpSocket socket;
     WexwsHTTP fetcher{socket};
     FetchLog log{fetcher};
     int boxMs = 800;
@@ -82,7 +82,7 @@ TEST_F(WexwsHTTPUnderABox, EndlessBodyEndsAtThePageLimitWithTheBoxOpen)
     EXPECT_EQ(log.events.front(), "error 500 Broken|500");
     EXPECT_EQ(log.events[log.events.size() - 2], "error Response too large|0");
     EXPECT_FALSE(log.has("complete"));
-    EXPECT_LE(mostHeld, QtTcpSocket::BufferLimit);
+    EXPECT_LE(mostHeld, SystemTcpSocket::BufferLimit);
     EXPECT_EQ(socket.buffered(), 0u) << "the connection is dropped";
     EXPECT_EQ(processTextAccumulator().TextLength(), 0);
 }

@@ -1,4 +1,4 @@
-#include "fetch/qt_tcp_socket.h"
+#include "fetch/system_tcp_socket.h"
 #include "fetch/text_accumulator.h"
 #include "fetch/wexws_http.h"
 #include "fetch_log.h"
@@ -54,7 +54,7 @@ protected:
     }
 
     StandInSite site;
-    QtTcpSocket socket;
+    SystemTcpSocket socket;
     WexwsHTTP fetcher{socket};
     FetchLog log{fetcher};
 };

@@ -1,4 +1,5 @@
-#include "fetch/qt_tcp_socket.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fetch/system_tcp_socket.h"
 
 #include <QAbstractSocket>
 #include <QHostInfo>
@@ -55,28 +56,28 @@ bool systemAddress(const QHostAddress& address, quint16 port, sockaddr_storage& 
 
 } // namespace
 
-QtTcpSocket::QtTcpSocket(QObject* parent)
+SystemTcpSocket::SystemTcpSocket(QObject* parent)
     : TcpSocket(parent), readable_(new QSocketNotifier(QSocketNotifier::Read, this)),
       writable_(new QSocketNotifier(QSocketNotifier::Write, this))
 {
-    connect(readable_, &QSocketNotifier::activated, this, &QtTcpSocket::onReadable);
-    connect(writable_, &QSocketNotifier::activated, this, &QtTcpSocket::onWritable);
+    connect(readable_, &QSocketNotifier::activated, this, &SystemTcpSocket::onReadable);
+    connect(writable_, &QSocketNotifier::activated, this, &SystemTcpSocket::onWritable);
 }
 
-QtTcpSocket::~QtTcpSocket()
+SystemTcpSocket::~SystemTcpSocket()
 {
     Close();
 }
 
-void QtTcpSocket::setHostAddresses(std::map<std::string, std::string> addresses)
+void SystemTcpSocket::setHostAddresses(std::map<std::string, std::string> addresses)
 {
     hostAddresses_ = std::move(addresses);
 }
 
-void QtTcpSocket::Close()
+void SystemTcpSocket::Close()
 {
     ++generation_;
-    ended_ = true;
+    endReported_ = true;
     if (lookupId_ >= 0)
         QHostInfo::abortHostLookup(std::exchange(lookupId_, -1));
     readable_->setEnabled(false);
@@ -89,24 +90,24 @@ void QtTcpSocket::Close()
     unsent_ = {};
     readCount_ = 0;
     announcedCount_ = 0;
-    end_ = End::None;
+    peerEnd_ = PeerEnd::None;
     lostError_ = 0;
 }
 
-void QtTcpSocket::setRemotePort(std::int32_t port)
+void SystemTcpSocket::setRemotePort(std::int32_t port)
 {
     remotePort_ = port;
 }
 
-void QtTcpSocket::setRemoteHost(const std::string& host)
+void SystemTcpSocket::setRemoteHost(const std::string& host)
 {
     remoteHost_ = host;
 }
 
-void QtTcpSocket::Connect()
+void SystemTcpSocket::Connect()
 {
     Close();
-    ended_ = false;
+    endReported_ = false;
     if (remotePort_ < 1 || remotePort_ > 65535)
         return failLater(QAbstractSocket::UnsupportedSocketOperationError,
                          "Invalid port number " + std::to_string(remotePort_), 0);
@@ -120,7 +121,7 @@ void QtTcpSocket::Connect()
                                       });
 }
 
-void QtTcpSocket::onLookedUp(const QHostInfo& info)
+void SystemTcpSocket::onLookedUp(const QHostInfo& info)
 {
     lookupId_ = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
@@ -132,7 +133,7 @@ void QtTcpSocket::onLookedUp(const QHostInfo& info)
 
 // Tries the looked-up addresses in turn; the connection is known to be made, or to have failed,
 // once the socket becomes writable.
-void QtTcpSocket::connectToNext()
+void SystemTcpSocket::connectToNext()
 {
     while (!addresses_.isEmpty()) {
         sockaddr_storage address;
@@ -161,7 +162,7 @@ void QtTcpSocket::connectToNext()
     fail(errorKind(error), std::strerror(error), error);
 }
 
-void QtTcpSocket::onWritable()
+void SystemTcpSocket::onWritable()
 {
     if (connected_)
         return flush();
@@ -182,7 +183,7 @@ void QtTcpSocket::onWritable()
     emit Connected();
 }
 
-void QtTcpSocket::SendData(std::string_view data)
+void SystemTcpSocket::SendData(std::string_view data)
 {
     if (descriptor_ < 0)
         return;
@@ -193,7 +194,7 @@ void QtTcpSocket::SendData(std::string_view data)
 
 // A send that fails drops what is left: the same failure reaches the reading side, which reports
 // it once every byte received has been handed over.
-void QtTcpSocket::flush()
+void SystemTcpSocket::flush()
 {
     while (!unsent_.empty()) {
         const ssize_t sent = ::send(descriptor_, unsent_.data(), unsent_.size(), MSG_NOSIGNAL);
@@ -212,7 +213,7 @@ void QtTcpSocket::flush()
 
 // One read a time, of what the kernel holds (up to the limit), straight into the held bytes; the
 // notifier calls again while more is there.
-void QtTcpSocket::onReadable()
+void SystemTcpSocket::onReadable()
 {
     int pending = 0;
     if (::ioctl(descriptor_, FIONREAD, &pending) != 0)
@@ -233,7 +234,7 @@ void QtTcpSocket::onReadable()
     if (count > 0)
         readCount_ += static_cast<std::uint64_t>(count);
     else if (count == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
-        end_ = count == 0 ? End::Closed : End::Lost;
+        peerEnd_ = count == 0 ? PeerEnd::Closed : PeerEnd::Lost;
         lostError_ = count == 0 ? 0 : error;
         readable_->setEnabled(false);
     }
@@ -242,17 +243,17 @@ void QtTcpSocket::onReadable()
     deliver();
 }
 
-std::string QtTcpSocket::GetData()
+std::string SystemTcpSocket::GetData()
 {
     std::string taken = std::exchange(received_, {});
-    if (connected_ && end_ == End::None)
+    if (connected_ && peerEnd_ == PeerEnd::None)
         readable_->setEnabled(true);
-    else if (end_ != End::None && !ended_)
+    else if (peerEnd_ != PeerEnd::None && !endReported_)
         deliverLater();
     return taken;
 }
 
-void QtTcpSocket::deliver()
+void SystemTcpSocket::deliver()
 {
     const auto generation = generation_;
     while (readCount_ > announcedCount_ && !received_.empty()) {
@@ -261,15 +262,15 @@ void QtTcpSocket::deliver()
         if (generation != generation_)
             return;
     }
-    if (end_ == End::None || !received_.empty() || ended_)
+    if (peerEnd_ == PeerEnd::None || !received_.empty() || endReported_)
         return;
-    if (end_ == End::Lost)
+    if (peerEnd_ == PeerEnd::Lost)
         return fail(errorKind(lostError_), std::strerror(lostError_), lostError_);
-    ended_ = true;
+    endReported_ = true;
     emit Closed();
 }
 
-void QtTcpSocket::deliverLater()
+void SystemTcpSocket::deliverLater()
 {
     const auto generation = generation_;
     QMetaObject::invokeMethod(
@@ -281,15 +282,15 @@ void QtTcpSocket::deliverLater()
         Qt::QueuedConnection);
 }
 
-void QtTcpSocket::fail(int number, const std::string& description, std::int32_t scode)
+void SystemTcpSocket::fail(int number, const std::string& description, std::int32_t scode)
 {
-    if (ended_)
+    if (endReported_)
         return;
-    ended_ = true;
+    endReported_ = true;
     emit Error(number, description, scode);
 }
 
-void QtTcpSocket::failLater(int number, const std::string& description, std::int32_t scode)
+void SystemTcpSocket::failLater(int number, const std::string& description, std::int32_t scode)
 {
     const auto generation = generation_;
     QMetaObject::invokeMethod(

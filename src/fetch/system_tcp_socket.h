@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "fetch/tcp_socket.h"
@@ -24,13 +25,13 @@ namespace drevolk {
 // event loop (a modal box): the nested handler may take them. The socket holds at most
 // BufferLimit bytes that nobody has taken; past that it stops reading, so the kernel's window
 // holds the sender back, and reads on once the bytes are taken.
-class QtTcpSocket : public TcpSocket {
+class SystemTcpSocket : public TcpSocket {
     Q_OBJECT
 public:
     static constexpr std::size_t BufferLimit = 256 * 1024;
 
-    explicit QtTcpSocket(QObject* parent = nullptr);
-    ~QtTcpSocket() override;
+    explicit SystemTcpSocket(QObject* parent = nullptr);
+    ~SystemTcpSocket() override;
 
     // Tests only: host names answered from this table instead of the name service.
     void setHostAddresses(std::map<std::string, std::string> addresses);
@@ -46,7 +47,8 @@ public:
     std::size_t buffered() const { return received_.size(); }
 
 private:
-    enum class End { None, Closed, Lost };
+    // How the peer ended the connection, as the kernel said; reported once every byte is taken.
+    enum class PeerEnd { None, Closed, Lost };
 
     void onLookedUp(const QHostInfo& info);
     void connectToNext();
@@ -77,9 +79,11 @@ private:
     // Bytes read so far and bytes announced so far: a DataArrival is raised for new bytes only.
     std::uint64_t readCount_ = 0;
     std::uint64_t announcedCount_ = 0;
-    End end_ = End::None;
+    PeerEnd peerEnd_ = PeerEnd::None;
     int lostError_ = 0;
-    bool ended_ = false;
+    // The connection's last event (Closed or Error) has been raised, or Close dropped it: nothing
+    // more is raised for it.
+    bool endReported_ = false;
 };
 
 } // namespace drevolk

@@ -1,4 +1,5 @@
-#include "fetch/qt_tcp_socket.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "fetch/system_tcp_socket.h"
 #include "loopback_peer.h"
 
 #include <QEventLoop>
@@ -24,7 +25,7 @@ void recordQtMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
 
 // The adapter against a loopback peer; every event it raises is recorded, and so is anything Qt
 // prints meanwhile.
-class QtTcpSocketOnLoopback : public ::testing::Test {
+class SystemTcpSocketOnLoopback : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -69,7 +70,7 @@ protected:
     }
 
     LoopbackPeer peer;
-    QtTcpSocket socket;
+    SystemTcpSocket socket;
     Events events;
     std::vector<std::string> taken;
     QtMessageHandler previousHandler_ = nullptr;
@@ -86,7 +87,7 @@ void PrintTo(const EndingCase& c, std::ostream* out)
     *out << c.what;
 }
 
-class PeerEnding : public QtTcpSocketOnLoopback,
+class PeerEnding : public SystemTcpSocketOnLoopback,
                    public ::testing::WithParamInterface<EndingCase> {};
 
 // The kernel's own word tells the two apart; either way every byte comes first.
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Endings, PeerEnding,
                                            EndingCase{"reset", LoopbackPeer::Ending::Reset,
                                                       "error Connection reset by peer|104"}));
 
-TEST_F(QtTcpSocketOnLoopback, RefusedAndUnknownHostAreErrorsWithoutAWordFromQt)
+TEST_F(SystemTcpSocketOnLoopback, RefusedAndUnknownHostAreErrorsWithoutAWordFromQt)
 {
     const quint16 closedPort = [] {
         QTcpServer probe;
@@ -129,7 +130,7 @@ TEST_F(QtTcpSocketOnLoopback, RefusedAndUnknownHostAreErrorsWithoutAWordFromQt)
 
 // Nobody takes the bytes: the socket holds its limit and no more, and the sender is held back;
 // once taken, reading goes on.
-TEST_F(QtTcpSocketOnLoopback, HoldsAtMostItsLimitUntilTaken)
+TEST_F(SystemTcpSocketOnLoopback, HoldsAtMostItsLimitUntilTaken)
 {
     std::size_t mostHeld = 0;
     QObject::connect(&socket, &TcpSocket::DataArrival, &socket, [&](int bytesTotal) {
@@ -137,24 +138,24 @@ TEST_F(QtTcpSocketOnLoopback, HoldsAtMostItsLimitUntilTaken)
     });
     peer.answer({}, 0, LoopbackPeer::Ending::Endless);
     connectTo(peer.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() == QtTcpSocket::BufferLimit; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() == SystemTcpSocket::BufferLimit; }));
     QTest::qWait(300);
-    EXPECT_EQ(socket.buffered(), QtTcpSocket::BufferLimit);
-    EXPECT_EQ(mostHeld, QtTcpSocket::BufferLimit);
+    EXPECT_EQ(socket.buffered(), SystemTcpSocket::BufferLimit);
+    EXPECT_EQ(mostHeld, SystemTcpSocket::BufferLimit);
 
-    EXPECT_EQ(socket.GetData().size(), QtTcpSocket::BufferLimit);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() == QtTcpSocket::BufferLimit; }))
+    EXPECT_EQ(socket.GetData().size(), SystemTcpSocket::BufferLimit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() == SystemTcpSocket::BufferLimit; }))
         << "reading goes on once the bytes are taken";
     EXPECT_TRUE(events.empty());
 }
 
 // The close waits until every byte has been taken, however late that is.
-TEST_F(QtTcpSocketOnLoopback, CloseComesOnlyAfterEveryByteIsTaken)
+TEST_F(SystemTcpSocketOnLoopback, CloseComesOnlyAfterEveryByteIsTaken)
 {
     const std::string page(1024 * 1024 + 17, 'p');
     peer.answer({page}, 0, LoopbackPeer::Ending::Close);
     connectTo(peer.port());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() == QtTcpSocket::BufferLimit; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() == SystemTcpSocket::BufferLimit; }));
     QTest::qWait(300);
     EXPECT_TRUE(events.empty());
     std::size_t takenBytes = 0;
@@ -170,7 +171,7 @@ TEST_F(QtTcpSocketOnLoopback, CloseComesOnlyAfterEveryByteIsTaken)
 
 // A handler that runs a nested loop (a modal box) is handed the bytes that come meanwhile, in
 // order; the close follows the last of them once, beneath the loop, and never again after it.
-TEST_F(QtTcpSocketOnLoopback, BytesKeepComingBeneathANestedLoop)
+TEST_F(SystemTcpSocketOnLoopback, BytesKeepComingBeneathANestedLoop)
 {
     int depth = 0;
     int nestedArrivals = 0;
