@@ -65,7 +65,7 @@ void compareAccumulator(int rounds)
 double fetchWithWexws(quint16 port)
 {
     drevolk::SystemTcpSocket socket;
-    socket.setHostAddresses({{"www.youtube.com", "127.0.0.1"}});
+    socket.setHostAddresses({{"www.youtube.com", {"127.0.0.1"}}});
     drevolk::WexwsHTTP fetcher(socket);
     fetcher.setRemotePort(std::to_string(port));
     QEventLoop loop;

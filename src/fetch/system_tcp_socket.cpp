@@ -4,6 +4,7 @@
 #include <QAbstractSocket>
 #include <QHostInfo>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -54,12 +55,28 @@ bool systemAddress(const QHostAddress& address, quint16 port, sockaddr_storage& 
     return false;
 }
 
+// A span as the seconds a reader expects: "60" for a minute, "0.25" for a quarter second.
+std::string secondsText(std::chrono::milliseconds span)
+{
+    const auto count = std::max<std::chrono::milliseconds::rep>(span.count(), 0);
+    std::string text = std::to_string(count / 1000);
+    if (count % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + count % 1000).substr(1);
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        text += "." + fraction;
+    }
+    return text;
+}
+
 } // namespace
 
-SystemTcpSocket::SystemTcpSocket(QObject* parent)
-    : TcpSocket(parent), readable_(new QSocketNotifier(QSocketNotifier::Read, this)),
+SystemTcpSocket::SystemTcpSocket(SocketTimeouts timeouts, QObject* parent)
+    : TcpSocket(parent), timeouts_(timeouts), timer_(new QTimer(this)),
+      readable_(new QSocketNotifier(QSocketNotifier::Read, this)),
       writable_(new QSocketNotifier(QSocketNotifier::Write, this))
 {
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &SystemTcpSocket::onTimeout);
     connect(readable_, &QSocketNotifier::activated, this, &SystemTcpSocket::onReadable);
     connect(writable_, &QSocketNotifier::activated, this, &SystemTcpSocket::onWritable);
 }
@@ -69,15 +86,21 @@ SystemTcpSocket::~SystemTcpSocket()
     Close();
 }
 
-void SystemTcpSocket::setHostAddresses(std::map<std::string, std::string> addresses)
+void SystemTcpSocket::setHostAddresses(std::map<std::string, std::vector<std::string>> addresses)
 {
     hostAddresses_ = std::move(addresses);
 }
 
 void SystemTcpSocket::Close()
 {
-    ++generation_;
+    drop();
     endReported_ = true;
+}
+
+void SystemTcpSocket::drop()
+{
+    ++generation_;
+    timer_->stop();
     if (lookupId_ >= 0)
         QHostInfo::abortHostLookup(std::exchange(lookupId_, -1));
     readable_->setEnabled(false);
@@ -111,10 +134,24 @@ void SystemTcpSocket::Connect()
     if (remotePort_ < 1 || remotePort_ > 65535)
         return failLater(QAbstractSocket::UnsupportedSocketOperationError,
                          "Invalid port number " + std::to_string(remotePort_), 0);
-    const auto mapped = hostAddresses_.find(remoteHost_);
-    const std::string& host = mapped == hostAddresses_.end() ? remoteHost_ : mapped->second;
+    connectDeadline_ = QDeadlineTimer(timeouts_.connect);
+    timer_->start(timeouts_.connect);
     const auto generation = generation_;
-    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(host), this,
+    const auto mapped = hostAddresses_.find(remoteHost_);
+    if (mapped != hostAddresses_.end()) {
+        QList<QHostAddress> addresses;
+        for (const std::string& address : mapped->second)
+            addresses.append(QHostAddress(QString::fromStdString(address)));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, addresses] {
+                if (generation == generation_)
+                    tryAddresses(addresses);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(remoteHost_), this,
                                       [this, generation](const QHostInfo& info) {
                                           if (generation == generation_)
                                               onLookedUp(info);
@@ -126,7 +163,12 @@ void SystemTcpSocket::onLookedUp(const QHostInfo& info)
     lookupId_ = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
         return fail(QAbstractSocket::HostNotFoundError, info.errorString().toStdString(), 0);
-    addresses_ = info.addresses();
+    tryAddresses(info.addresses());
+}
+
+void SystemTcpSocket::tryAddresses(QList<QHostAddress> addresses)
+{
+    addresses_ = std::move(addresses);
     lastConnectError_ = 0;
     connectToNext();
 }
@@ -153,6 +195,11 @@ void SystemTcpSocket::connectToNext()
             readable_->setSocket(descriptor);
             writable_->setSocket(descriptor);
             writable_->setEnabled(true);
+            // Each address left gets an equal share of the time left, the last one all of it: a
+            // dead address (its SYNs unanswered) cannot spend the time a live one after it needs,
+            // and an address that fails at once leaves its share to the rest.
+            const auto share = connectDeadline_.remainingTimeAsDuration() / (addresses_.size() + 1);
+            timer_->start(std::chrono::ceil<std::chrono::milliseconds>(share));
             return;
         }
         lastConnectError_ = errno;
@@ -178,7 +225,7 @@ void SystemTcpSocket::onWritable()
     }
     connected_ = true;
     writable_->setEnabled(false);
-    readable_->setEnabled(true);
+    resumeReading();
     flush();
     emit Connected();
 }
@@ -221,7 +268,7 @@ void SystemTcpSocket::onReadable()
     const std::size_t held = received_.size();
     // A read of no room would look like the peer's close.
     if (held >= BufferLimit)
-        return readable_->setEnabled(false);
+        return holdReading();
     const std::size_t room = BufferLimit - held;
     received_.resize(held +
                      std::min(std::max<std::size_t>(static_cast<std::size_t>(pending), 1), room));
@@ -231,15 +278,18 @@ void SystemTcpSocket::onReadable()
     while (count < 0 && errno == EINTR);
     const int error = errno;
     received_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
-    if (count > 0)
+    if (count > 0) {
         readCount_ += static_cast<std::uint64_t>(count);
+        sinceLastByte_.start();
+    }
     else if (count == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
         peerEnd_ = count == 0 ? PeerEnd::Closed : PeerEnd::Lost;
         lostError_ = count == 0 ? 0 : error;
         readable_->setEnabled(false);
+        timer_->stop();
     }
     if (received_.size() >= BufferLimit)
-        readable_->setEnabled(false);
+        holdReading();
     deliver();
 }
 
@@ -247,10 +297,51 @@ std::string SystemTcpSocket::GetData()
 {
     std::string taken = std::exchange(received_, {});
     if (connected_ && peerEnd_ == PeerEnd::None)
-        readable_->setEnabled(true);
+        resumeReading();
     else if (peerEnd_ != PeerEnd::None && !endReported_)
         deliverLater();
     return taken;
+}
+
+// Silence is counted only while the socket reads: while it holds the sender back, the bytes the
+// server sent wait in the kernel.
+void SystemTcpSocket::holdReading()
+{
+    readable_->setEnabled(false);
+    timer_->stop();
+}
+
+void SystemTcpSocket::resumeReading()
+{
+    if (readable_->isEnabled())
+        return;
+    readable_->setEnabled(true);
+    sinceLastByte_.start();
+    timer_->start(timeouts_.silence);
+}
+
+// The timer runs once per span, not once per arrival: each byte only notes its time, and a timer
+// that ends early is set again for the rest of the span.
+void SystemTcpSocket::onTimeout()
+{
+    if (connected_) {
+        const std::chrono::milliseconds quiet(sinceLastByte_.elapsed());
+        if (quiet < timeouts_.silence)
+            return timer_->start(timeouts_.silence - quiet);
+        drop();
+        return fail(QAbstractSocket::SocketTimeoutError,
+                    "No data from the server for " + secondsText(timeouts_.silence) + " s", 0);
+    }
+    if (descriptor_ >= 0 && !addresses_.isEmpty()) {
+        writable_->setEnabled(false);
+        ::close(std::exchange(descriptor_, -1));
+        lastConnectError_ = ETIMEDOUT;
+        return connectToNext();
+    }
+    drop();
+    fail(QAbstractSocket::SocketTimeoutError,
+         "Could not connect to " + remoteHost_ + " within " + secondsText(timeouts_.connect) + " s",
+         0);
 }
 
 void SystemTcpSocket::deliver()
@@ -287,6 +378,7 @@ void SystemTcpSocket::fail(int number, const std::string& description, std::int3
     if (endReported_)
         return;
     endReported_ = true;
+    timer_->stop();
     emit Error(number, description, scode);
 }
 

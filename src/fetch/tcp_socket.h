@@ -32,7 +32,8 @@ signals:
     void DataArrival(int bytesTotal);
     // The peer closed the connection; every byte it sent has been announced before.
     void Closed();
-    // The connection could not be made or was lost. `description` is readable text.
+    // The connection could not be made (in time), or was lost, or the peer fell silent.
+    // `description` is readable text.
     void Error(int number, const std::string& description, std::int32_t scode);
 };
 

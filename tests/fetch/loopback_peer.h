@@ -12,10 +12,11 @@ namespace drevolk::test {
 
 // The far end of one loopback connection, scripted by the test: once the request (anything up to
 // a blank line) is in, it writes the given pieces a pause apart and then ends the connection the
-// chosen way, or writes without end as fast as the client reads.
+// chosen way, writes without end as fast as the client reads, or holds the connection open in
+// silence.
 class LoopbackPeer : public QObject {
 public:
-    enum class Ending { Close, Reset, Endless };
+    enum class Ending { Close, Reset, Endless, Hold };
 
     LoopbackPeer()
     {
@@ -23,6 +24,8 @@ public:
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             peer_ = server_.nextPendingConnection();
             connect(peer_, &QTcpSocket::readyRead, this, &LoopbackPeer::onRequest);
+            connect(peer_, &QTcpSocket::disconnected, this, [this] { clientGone = true; });
+            connect(peer_, &QTcpSocket::errorOccurred, this, [this] { clientGone = true; });
         });
         connect(&pacer_, &QTimer::timeout, this, &LoopbackPeer::writeNext);
     }
@@ -38,6 +41,8 @@ public:
 
     // Body bytes written after the pieces, for an endless answer.
     std::size_t endlessWritten = 0;
+    // The client closed or dropped the connection.
+    bool clientGone = false;
 
 private:
     void onRequest()
@@ -74,6 +79,8 @@ private:
         case Ending::Endless:
             connect(peer_, &QTcpSocket::bytesWritten, this, &LoopbackPeer::writeMore);
             writeMore();
+            break;
+        case Ending::Hold:
             break;
         }
     }

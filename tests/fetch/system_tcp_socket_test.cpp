@@ -23,8 +23,9 @@ void recordQtMessage(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
     qtMessages().push_back(message.toStdString());
 }
 
-// The adapter against a loopback peer; every event it raises is recorded, and so is anything Qt
-// prints meanwhile.
+// The socket against a loopback peer; every event it raises is recorded, and so is anything Qt
+// prints meanwhile. Its silence limit is short, and shorter than the waits below in which the
+// socket holds the sender back: that hold is no silence of the server's.
 class SystemTcpSocketOnLoopback : public ::testing::Test {
 protected:
     void SetUp() override
@@ -48,7 +49,7 @@ protected:
     void connectTo(quint16 port)
     {
         socket.setRemoteHost("localhost");
-        socket.setHostAddresses({{"localhost", "127.0.0.1"}});
+        socket.setHostAddresses({{"localhost", {"127.0.0.1"}}});
         socket.setRemotePort(port);
         socket.Connect();
     }
@@ -70,7 +71,7 @@ protected:
     }
 
     LoopbackPeer peer;
-    SystemTcpSocket socket;
+    SystemTcpSocket socket{{.silence = std::chrono::milliseconds(200)}};
     Events events;
     std::vector<std::string> taken;
     QtMessageHandler previousHandler_ = nullptr;
@@ -128,8 +129,8 @@ TEST_F(SystemTcpSocketOnLoopback, RefusedAndUnknownHostAreErrorsWithoutAWordFrom
     EXPECT_GT(events[0].size(), std::string("error |0").size()) << "a readable message";
 }
 
-// Nobody takes the bytes: the socket holds its limit and no more, and the sender is held back;
-// once taken, reading goes on.
+// Nobody takes the bytes: the socket holds its limit and no more, and the sender is held back
+// (which is no silence of the server's); once taken, reading goes on.
 TEST_F(SystemTcpSocketOnLoopback, HoldsAtMostItsLimitUntilTaken)
 {
     std::size_t mostHeld = 0;

@@ -19,7 +19,7 @@ class WexwsHTTPUnderABox : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        socket.setHostAddresses({{"www.youtube.com", "127.0.0.1"}});
+        socket.setHostAddresses({{"www.youtube.com", {"127.0.0.1"}}});
         fetcher.setRemotePort(std::to_string(peer.port()));
         QObject::connect(&fetcher, &WexwsHTTP::httpError, &fetcher, [this] {
             if (boxOpen)
@@ -47,7 +47,7 @@ protected:
     }
 
     LoopbackPeer peer;
-    SystemTcpSocket socket;
+    SystemTcpSocket socket{{.silence = std::chrono::milliseconds(500)}};
     WexwsHTTP fetcher{socket};
     FetchLog log{fetcher};
     int boxMs = 800;
@@ -85,6 +85,20 @@ TEST_F(WexwsHTTPUnderABox, EndlessBodyEndsAtThePageLimitWithTheBoxOpen)
     EXPECT_LE(mostHeld, SystemTcpSocket::BufferLimit);
     EXPECT_EQ(socket.buffered(), 0u) << "the connection is dropped";
     EXPECT_EQ(processTextAccumulator().TextLength(), 0);
+}
+
+// The server falls silent while the box for its error status is open: the fetch fails beneath the
+// box, and the connection is dropped.
+TEST_F(WexwsHTTPUnderABox, SilenceEndsTheFetchWithTheBoxOpen)
+{
+    boxMs = 20000;
+    peer.answer({"HTTP/1.0 503 Busy\r\n\r\n", "<p>wait"}, 10, LoopbackPeer::Ending::Hold);
+    fetcher.geturl("http://www.youtube.com/watch?v=busy");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return log.has("box closed"); }, 30000));
+    EXPECT_EQ(log.events.front(), "error 503 Busy|503");
+    EXPECT_EQ(log.events[log.events.size() - 2], "error No data from the server for 0.5 s|0");
+    EXPECT_EQ(processTextAccumulator().GetText(), "<p>wait") << "the body came beneath the box";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return peer.clientGone; }, 5000));
 }
 
 } // namespace

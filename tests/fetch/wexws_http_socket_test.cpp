@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(site.listen());
-        socket.setHostAddresses({{"www.youtube.com", "127.0.0.1"}});
+        socket.setHostAddresses({{"www.youtube.com", {"127.0.0.1"}}});
         fetcher.setRemotePort(std::to_string(site.port()));
     }
     void TearDown() override
