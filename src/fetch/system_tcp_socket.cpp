@@ -76,6 +76,8 @@ SystemTcpSocket::SystemTcpSocket(SocketTimeouts timeouts, QObject* parent)
       writable_(new QSocketNotifier(QSocketNotifier::Write, this))
 {
     timer_->setSingleShot(true);
+    // A coarse timer may end a share early, and so leave the rest of the time to a later address.
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &SystemTcpSocket::onTimeout);
     connect(readable_, &QSocketNotifier::activated, this, &SystemTcpSocket::onReadable);
     connect(writable_, &QSocketNotifier::activated, this, &SystemTcpSocket::onWritable);
@@ -134,7 +136,7 @@ void SystemTcpSocket::Connect()
     if (remotePort_ < 1 || remotePort_ > 65535)
         return failLater(QAbstractSocket::UnsupportedSocketOperationError,
                          "Invalid port number " + std::to_string(remotePort_), 0);
-    connectDeadline_ = QDeadlineTimer(timeouts_.connect);
+    connectDeadline_ = QDeadlineTimer(timeouts_.connect, Qt::PreciseTimer);
     timer_->start(timeouts_.connect);
     const auto generation = generation_;
     const auto mapped = hostAddresses_.find(remoteHost_);
@@ -173,10 +175,12 @@ void SystemTcpSocket::tryAddresses(QList<QHostAddress> addresses)
     connectToNext();
 }
 
-// Tries the looked-up addresses in turn; the connection is known to be made, or to have failed,
-// once the socket becomes writable.
+// Tries the addresses in turn, none once the time for connecting is up; the connection is known to
+// be made, or to have failed, once the socket becomes writable.
 void SystemTcpSocket::connectToNext()
 {
+    if (connectDeadline_.hasExpired())
+        return failToConnectInTime();
     while (!addresses_.isEmpty()) {
         sockaddr_storage address;
         socklen_t size = 0;
@@ -338,6 +342,11 @@ void SystemTcpSocket::onTimeout()
         lastConnectError_ = ETIMEDOUT;
         return connectToNext();
     }
+    failToConnectInTime();
+}
+
+void SystemTcpSocket::failToConnectInTime()
+{
     drop();
     fail(QAbstractSocket::SocketTimeoutError,
          "Could not connect to " + remoteHost_ + " within " + secondsText(timeouts_.connect) + " s",

@@ -75,6 +75,7 @@ private:
     void onWritable();
     void onReadable();
     void onTimeout();
+    void failToConnectInTime();
     void flush();
     // Reading stops and goes on again with the silence count.
     void holdReading();

@@ -170,6 +170,19 @@ TEST_F(SystemTcpSocketOnLoopback, CloseComesOnlyAfterEveryByteIsTaken)
     EXPECT_EQ(events, Events{"closed"});
 }
 
+// Once the peer has closed, bytes left untaken however long are no silence: the close still comes.
+TEST_F(SystemTcpSocketOnLoopback, BytesLeftAfterThePeersCloseAreNoSilence)
+{
+    peer.answer({"last words"}, 0, LoopbackPeer::Ending::Close);
+    connectTo(peer.port());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return socket.buffered() > 0; }));
+    QTest::qWait(400);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(socket.GetData(), "last words");
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(events, Events{"closed"});
+}
+
 // A handler that runs a nested loop (a modal box) is handed the bytes that come meanwhile, in
 // order; the close follows the last of them once, beneath the loop, and never again after it.
 TEST_F(SystemTcpSocketOnLoopback, BytesKeepComingBeneathANestedLoop)
