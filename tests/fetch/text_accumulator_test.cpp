@@ -1,4 +1,6 @@
 #include "fetch/text_accumulator.h"
+#include "fetch/wexws_http.h"
+#include "scripted_socket.h"
 
 #include <gtest/gtest.h>
 
@@ -73,10 +75,26 @@ TEST(TextAccumulator, AllocatesTextsOfTheAskedLength)
     EXPECT_EQ(TextAccumulator::AllocTextBuffer(-1).size(), 0u);
 }
 
+// The one the fetcher collects into, from its own file, is the one seen here; every fetcher
+// shares it, so a fetch started by another one starts the text afresh.
 TEST(TextAccumulator, OneForTheProcess)
 {
-    EXPECT_EQ(&processTextAccumulator(), &processTextAccumulator());
     EXPECT_EQ(processTextAccumulator().limit(), TextAccumulator::DefaultLimit);
+    ScriptedSocket firstSocket;
+    ScriptedSocket secondSocket;
+    WexwsHTTP first(firstSocket);
+    WexwsHTTP second(secondSocket);
+    first.geturl("http://www.youtube.com/watch?v=one");
+    firstSocket.open();
+    firstSocket.arrive("HTTP/1.0 200 OK\r\n\r\nthe first page");
+    EXPECT_EQ(processTextAccumulator().GetText(), "the first page");
+
+    second.geturl("http://www.youtube.com/watch?v=two");
+    secondSocket.open();
+    EXPECT_EQ(processTextAccumulator().TextLength(), 0);
+    secondSocket.arrive("HTTP/1.0 200 OK\r\n\r\nthe second");
+    EXPECT_EQ(processTextAccumulator().GetText(), "the second");
+    processTextAccumulator().ResetText();
 }
 
 } // namespace
