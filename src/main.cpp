@@ -1,19 +1,29 @@
+#include "app/controls/address_inbox.h"
 #include "app/controls/drevolk_application.h"
 #include "command_line_options.h"
+#include "instance/instance_claim.h"
 
 #include <QApplication>
 #include <QFile>
 
 int main(int argc, char** argv)
 {
-    if (const auto status = drevolk::answerCommandLine(argc, argv))
+    const drevolk::CommandLine commandLine = drevolk::readCommandLine(argc, argv);
+    if (commandLine.exitStatus)
+        return *commandLine.exitStatus;
+    drevolk::InstanceClaim instance = drevolk::claimWindow(commandLine.address);
+    if (const auto status = instance.exitStatus())
         return *status;
-    QApplication app(argc, argv);
+    // The toolkit reads none of the arguments: an address is never taken for one of its options.
+    int toolkitArgc = 1;
+    QApplication app(toolkitArgc, argv);
     // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
     const std::string appFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     drevolk::DrevolkApplication program(appFolder);
     program.window().form().Form_Load();
+    drevolk::AddressInbox inbox(program.window(), instance.takeListeningSocket());
+    inbox.take(commandLine.address);
     return app.exec();
 }

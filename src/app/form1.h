@@ -85,6 +85,9 @@ public:
 
     // Address entry.
     void command1_Click();
+    // An address from outside the window (the command line, or a later start), started as DOWNLOAD
+    // would start it; while a job runs, it waits in the box instead.
+    void takeAddress(const std::string& address);
 
     // Page handling.
     void Wsc_ProgressChanged(std::int32_t bytesreceived);
@@ -164,6 +167,8 @@ private:
     std::unique_ptr<AVC> AVC1_;
     // The job being converted, even once its row is gone; empty when none, or once cancelled.
     std::optional<JobRow> convertingJob_;
+    // An address handed in while a job ran waits in the box: the job's end leaves it there.
+    bool addressWaiting_ = false;
     // Counts the user's cancels, so a step that waited in a nested event loop sees one happened.
     std::uint64_t cancels_ = 0;
 };

@@ -9,6 +9,7 @@ namespace drevolk {
 void Form1::command1_Click()
 {
     controls_.command1.setPicture(Picture::command1on);
+    addressWaiting_ = false;
 
     const std::string scheme = "http://";
     std::string address = replaceAll(controls_.txturl.text(), "http://http://", scheme);

@@ -2,6 +2,8 @@
 #include "convert/avc.h"
 #include "download/down_youtube.h"
 
+#include <utility>
+
 namespace drevolk {
 
 void Form1::cmdCancel_Click()
@@ -21,7 +23,8 @@ void Form1::cmdCancel_Click()
 
 void Form1::ClearConts()
 {
-    controls_.txturl.setText("http://");
+    if (!std::exchange(addressWaiting_, false))
+        controls_.txturl.setText("http://");
     controls_.lblTitle.setCaption("");
     SetStatus("Ready");
     controls_.command1.setEnabled(true);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# --help and --version answer on standard output and exit 0 with no display at all.
+# --help and --version answer on standard output and exit 0 with no display at all; a usage error says
+# so on standard error with the usage line and exits 2, with a display or without one.
 set -euo pipefail
 program=$1
 version=$2
@@ -25,4 +26,31 @@ done
 run --version || fail "--version exited with $?"
 [ "$(cat "$out")" = "drevolk $version" ] || fail "--version printed the wrong text"
 [ ! -s "$err" ] || fail "--version wrote to stderr"
+
+# The usage errors are found before any window: the program's own runtime folder stays untouched.
+runtime=$(mktemp -d)
+trap 'rm -f "$out" "$err"; rm -rf "$runtime"' EXIT
+usage_error() {
+    local status=0
+    XDG_RUNTIME_DIR=$runtime "$@" >"$out" 2>"$err" || status=$?
+    [ "$status" -eq 2 ] || fail "$* exited with $status, not 2"
+    grep -q '^Usage: drevolk \[options\] \[address\]$' "$err" || fail "$* did not give the usage line"
+    [ ! -s "$out" ] || fail "$* wrote to stdout"
+}
+for display in none offscreen; do
+    if [ "$display" = none ]; then
+        start=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program")
+    else
+        start=(env QT_QPA_PLATFORM=offscreen "$program")
+    fi
+    usage_error "${start[@]}" --bogus
+    grep -q "^drevolk: Unknown option 'bogus'.$" "$err" || fail "display $display: --bogus unnamed"
+    usage_error "${start[@]}" -platform offscreen
+    usage_error "${start[@]}" http://a/ http://b/
+    grep -q 'more than one address' "$err" || fail "display $display: two addresses taken"
+done
+[ -z "$(ls -A "$runtime")" ] || fail "a usage error left files in the runtime folder"
+run --help
+grep -q '\[address\]' "$out" || fail "--help does not show the address"
+grep -q 'at most one' "$out" || fail "--help does not say at most one address"
 echo PASS

@@ -4,6 +4,10 @@ set -euo pipefail
 
 # The program's job log goes with the run's other artifacts, not into the user's own.
 export XDG_STATE_HOME="$ARTIFACTS/state"
+# So is its runtime folder, where a start finds the running window: a run's program never hands its
+# address to another run's window, nor to the user's own. Short, for the socket's name.
+private_runtime=$(mktemp -d /tmp/drevolk-run.XXXXXX)
+export XDG_RUNTIME_DIR=$private_runtime
 
 started_pids=()
 cleanup() {
@@ -14,6 +18,7 @@ cleanup() {
     for pid in "${started_pids[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    rm -rf "$private_runtime"
 }
 trap cleanup EXIT
 
@@ -58,8 +63,9 @@ install_program() {
     cp "$1/drevolk" "$1/avf.dll" "$2/"
 }
 
+# start_program BIN_DIR [ARGS...]
 start_program() {
-    "$1/drevolk" >"$ARTIFACTS/drevolk.log" 2>&1 &
+    "$1/drevolk" "${@:2}" >"$ARTIFACTS/drevolk.log" 2>&1 &
     program_pid=$!
     started_pids+=($program_pid)
     wait_until 20 main_window_found || fail "no window named Drevolk appeared"

@@ -2,6 +2,8 @@
 # site's host name points at this machine; only loopback exists there. Source it after lib.sh.
 if [ -z "${DREVOLK_IN_NETNS:-}" ]; then
     export DREVOLK_IN_NETNS=1
+    # lib.sh makes the run's runtime folder again in there.
+    [ -z "${private_runtime:-}" ] || rmdir "$private_runtime"
     if [ "$(id -u)" -eq 0 ]; then
         exec unshare --net --mount --fork -- bash "$0" "$@"
     fi

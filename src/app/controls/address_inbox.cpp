@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/controls/address_inbox.h"
+
+#include "app/controls/main_window.h"
+
+#include <QThread>
+#include <utility>
+
+namespace drevolk {
+namespace {
+
+// How often a waiting address looks whether the box that holds it back is gone.
+constexpr int RetryMs = 100;
+
+} // namespace
+
+AddressInbox::AddressInbox(MainWindow& window, int listeningSocket)
+    : window_(window), server_(listeningSocket)
+{
+    delivery_.setSingleShot(true);
+    connect(&delivery_, &QTimer::timeout, this, &AddressInbox::deliver);
+    connect(&server_, &HandOverServer::handedOver, this, &AddressInbox::take);
+}
+
+void AddressInbox::take(const std::optional<std::string>& address)
+{
+    window_.showNormal();
+    window_.raise();
+    window_.activateWindow();
+    if (!address)
+        return;
+    waiting_ = address;
+    delivery_.start(0);
+}
+
+void AddressInbox::deliver()
+{
+    // The window's own loop is the outermost one; any deeper loop is a modal box's.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        delivery_.start(RetryMs);
+        return;
+    }
+    if (const std::optional<std::string> address = std::exchange(waiting_, std::nullopt))
+        window_.form().takeAddress(*address);
+}
+
+} // namespace drevolk

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/controls/address_inbox.h"
+#include "app/controls/drevolk_application.h"
+#include "instance/hand_over_message.h"
+#include "instance/instance_claim.h"
+#include "support/temp_folder.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+
+namespace drevolk::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An address handed over while a modal box runs its loop reaches the window only once the box is
+// gone, as a click could; then it is in the box.
+TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
+{
+    TempFolder appFolder;
+    TempFolder runtime;
+    DrevolkApplication program(appFolder.path());
+    MainWindow& window = program.window();
+    window.form().Form_Load();
+    // A job runs: the address only goes into the box, and nothing is fetched.
+    window.command1().setEnabled(false);
+    InstanceClaim claim = InstanceClaim::claim(runtime.path(), handOverMessage(std::nullopt), 1s);
+    ASSERT_EQ(claim.outcome(), InstanceClaim::Outcome::Serving);
+    AddressInbox inbox(window, claim.takeListeningSocket());
+
+    const std::string address = "http://www.youtube.com/watch?v=later";
+    std::future<InstanceClaim::Outcome> later;
+    std::string inTheBoxWhileOpen;
+    bool boxClosed = false;
+    // The window's own loop, as the program runs it; the box's loop runs inside it.
+    QEventLoop windowLoop;
+    QTimer::singleShot(20000, &windowLoop, &QEventLoop::quit);
+    QTimer::singleShot(0, &windowLoop, [&] {
+        QMessageBox box(&window);
+        later = std::async(std::launch::async, [&] {
+            return InstanceClaim::claim(runtime.path(), handOverMessage(address), 10s).outcome();
+        });
+        int ticksSinceAnswered = 0;
+        QTimer watch;
+        watch.callOnTimeout(&box, [&] {
+            if (later.wait_for(0s) != std::future_status::ready)
+                return;
+            // Time for the inbox to try more than once while the box is open.
+            if (++ticksSinceAnswered < 5)
+                return;
+            inTheBoxWhileOpen = window.txturl().textBytes();
+            box.done(0);
+        });
+        watch.start(100);
+        box.exec();
+        boxClosed = true;
+    });
+    QTimer arrived;
+    arrived.callOnTimeout(&windowLoop, [&] {
+        if (boxClosed && window.txturl().textBytes() == address)
+            windowLoop.quit();
+    });
+    arrived.start(20);
+    windowLoop.exec();
+
+    ASSERT_TRUE(boxClosed);
+    EXPECT_EQ(later.get(), InstanceClaim::Outcome::HandedOver);
+    EXPECT_EQ(inTheBoxWhileOpen, "http://");
+    EXPECT_EQ(window.txturl().textBytes(), address);
+    EXPECT_EQ(window.SB1().SimpleText(), "Ready");
+}
+
+} // namespace
+} // namespace drevolk::test

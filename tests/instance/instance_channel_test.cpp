@@ -1,0 +1,223 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "instance/hand_over_message.h"
+#include "instance/hand_over_server.h"
+#include "instance/instance_claim.h"
+#include "support/temp_folder.h"
+
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace drevolk::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Outcome = InstanceClaim::Outcome;
+
+// What a start sees; run on a thread of its own while the test's thread serves the window.
+std::future<Outcome> startLater(const std::string& folder,
+                                const std::optional<std::string>& address,
+                                std::chrono::milliseconds patience = 10s)
+{
+    return std::async(std::launch::async, [folder, address, patience] {
+        return InstanceClaim::claim(folder, handOverMessage(address), patience).outcome();
+    });
+}
+
+template <typename T> bool ready(const std::future<T>& future)
+{
+    return future.wait_for(0s) == std::future_status::ready;
+}
+
+// A window: the claim that serves, and what it was handed.
+struct Window {
+    explicit Window(const std::string& folder)
+        : claim(InstanceClaim::claim(folder, handOverMessage(std::nullopt), 1s)),
+          server(std::make_unique<HandOverServer>(claim.takeListeningSocket()))
+    {
+        QObject::connect(
+            server.get(), &HandOverServer::handedOver, server.get(),
+            [this](const std::optional<std::string>& address) { received.push_back(address); });
+    }
+
+    InstanceClaim claim;
+    std::unique_ptr<HandOverServer> server;
+    std::vector<std::optional<std::string>> received;
+};
+
+// A peer that is not one of ours: its own bytes on the window's socket. Whether the window
+// answered, and with what, once it has closed the connection.
+std::string rawPeer(const std::string& folder, const std::string& bytes)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/drevolk.socket";
+    std::copy(path.begin(), path.end(), address.sun_path);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return "no connection";
+    }
+    static_cast<void>(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL));
+    shutdown(fd, SHUT_WR);
+    std::string answer;
+    char buffer[64];
+    ssize_t n = 0;
+    while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return answer;
+}
+
+TEST(InstanceChannel, TheFirstStartServesAndALaterOneHandsItsAddressOver)
+{
+    TempFolder folder;
+    Window window(folder.path());
+    ASSERT_EQ(window.claim.outcome(), Outcome::Serving);
+    ASSERT_TRUE(window.server->isServing());
+
+    auto withAddress = startLater(folder.path(), "http://www.youtube.com/watch?v=a");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(withAddress); }, 15000));
+    EXPECT_EQ(withAddress.get(), Outcome::HandedOver);
+    auto without = startLater(folder.path(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(without); }, 15000));
+    EXPECT_EQ(without.get(), Outcome::HandedOver);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.received.size() == 2; }));
+    EXPECT_EQ(window.received[0], "http://www.youtube.com/watch?v=a");
+    EXPECT_EQ(window.received[1], std::nullopt);
+}
+
+TEST(InstanceChannel, ASocketLeftByAKilledWindowIsReplaced)
+{
+    TempFolder folder;
+    // What a killed window leaves: its socket's name, nobody listening, the lock free.
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder.file("drevolk.socket");
+    std::copy(path.begin(), path.end(), address.sun_path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(listener);
+    ASSERT_EQ(rawPeer(folder.path(), "open\n"), "no connection");
+
+    const auto began = std::chrono::steady_clock::now();
+    Window next(folder.path());
+    EXPECT_EQ(next.claim.outcome(), Outcome::Serving);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 1s) << "waited on the dead window";
+    auto later = startLater(folder.path(), "http://x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 15000));
+    EXPECT_EQ(later.get(), Outcome::HandedOver);
+}
+
+TEST(InstanceChannel, StartsAtOnceMakeOneWindowAndHandTheRestOver)
+{
+    TempFolder folder;
+    std::vector<std::future<InstanceClaim>> starts;
+    for (int i = 0; i < 4; ++i)
+        starts.push_back(std::async(std::launch::async, [&folder] {
+            return InstanceClaim::claim(folder.path(), handOverMessage("http://x"), 10s);
+        }));
+    std::vector<std::unique_ptr<InstanceClaim>> windows;
+    std::vector<std::unique_ptr<HandOverServer>> servers;
+    int handedOver = 0;
+    int received = 0;
+    for (auto& start : starts) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                // Whichever start became the window serves the others from here.
+                for (auto& other : starts) {
+                    if (other.valid() && ready(other)) {
+                        auto claim = std::make_unique<InstanceClaim>(other.get());
+                        if (claim->outcome() == Outcome::Serving) {
+                            servers.push_back(
+                                std::make_unique<HandOverServer>(claim->takeListeningSocket()));
+                            QObject::connect(servers.back().get(), &HandOverServer::handedOver,
+                                             servers.back().get(), [&received] { ++received; });
+                        }
+                        handedOver += claim->outcome() == Outcome::HandedOver;
+                        windows.push_back(std::move(claim));
+                    }
+                }
+                return !start.valid();
+            },
+            15000));
+    }
+    EXPECT_EQ(servers.size(), 1u);
+    EXPECT_EQ(handedOver, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return received == 3; }));
+}
+
+TEST(InstanceChannel, AWindowThatNeverListensIsWaitedForBoundedly)
+{
+    TempFolder folder;
+    // Holds the lock, as a window that hangs before it listens would.
+    Window window(folder.path());
+    ASSERT_EQ(window.claim.outcome(), Outcome::Serving);
+    window.server.reset();
+
+    const auto began = std::chrono::steady_clock::now();
+    auto later = startLater(folder.path(), "http://x", 300ms);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 5000));
+    EXPECT_EQ(later.get(), Outcome::NoAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+}
+
+TEST(InstanceChannel, GarbageAndTooMuchAreDroppedWithoutAnAnswer)
+{
+    TempFolder folder;
+    Window window(folder.path());
+    for (const std::string& bytes : {std::string("GET / HTTP/1.0\r\n\r\n"),
+                                     std::string("open a\tb\n"), std::string(1 << 20, 'a')}) {
+        auto peer = std::async(std::launch::async, [&] { return rawPeer(folder.path(), bytes); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ready(peer); }, 15000));
+        EXPECT_EQ(peer.get(), "") << bytes.substr(0, 20);
+    }
+    auto later = startLater(folder.path(), "http://x");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 15000));
+    EXPECT_EQ(later.get(), Outcome::HandedOver);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.received.empty(); }));
+    EXPECT_EQ(window.received, std::vector<std::optional<std::string>>{"http://x"});
+}
+
+TEST(InstanceChannel, SilentPeersAreDroppedSoTheyCannotShutTheDoor)
+{
+    TempFolder folder;
+    Window window(folder.path());
+    std::vector<int> silent;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder.file("drevolk.socket");
+    std::copy(path.begin(), path.end(), address.sun_path);
+    for (int i = 0; i < 16; ++i) {
+        silent.push_back(socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(
+            connect(silent.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    auto later = startLater(folder.path(), "http://x", 15s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(later); }, 20000));
+    EXPECT_EQ(later.get(), Outcome::HandedOver);
+    for (const int fd : silent)
+        close(fd);
+}
+
+TEST(InstanceChannel, NoFolderMeansAWindowOfItsOwn)
+{
+    TempFolder folder;
+    const std::string tooLong = folder.path() + "/" + std::string(120, 'x');
+    EXPECT_EQ(InstanceClaim::claim({}, "open\n", 1s).outcome(), Outcome::Alone);
+    const InstanceClaim claim = InstanceClaim::claim(tooLong, "open\n", 1s);
+    EXPECT_EQ(claim.outcome(), Outcome::Alone);
+    EXPECT_NE(claim.problem().find("too long"), std::string::npos);
+    EXPECT_EQ(claim.exitStatus(), std::nullopt);
+}
+
+} // namespace
+} // namespace drevolk::test

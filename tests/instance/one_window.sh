@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The real program, drawing off screen: the first start is the window; a later start hands its
+# address over and exits 0; a window killed outright leaves its socket behind and the next start is
+# the window all the same; starts at once make one window; without XDG_RUNTIME_DIR a private folder
+# in TMPDIR serves, and a folder others may enter is not used.
+set -euo pipefail
+BIN_DIR=$1
+work=$(mktemp -d)
+started=()
+cleanup() {
+    local pid
+    for pid in "${started[@]}"; do
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    local log
+    for log in "$work"/*.log; do
+        [ -e "$log" ] && { echo "== $log" && cat "$log"; } >&2
+    done
+    exit 1
+}
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+export QT_QPA_PLATFORM=offscreen XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkdir "$work/app"
+cp "$BIN_DIR/drevolk" "$BIN_DIR/avf.dll" "$work/app/"
+program=$work/app/drevolk
+socket=$XDG_RUNTIME_DIR/drevolk.socket
+
+start_window() {
+    "$program" "$@" >>"$work/window.log" 2>&1 &
+    window=$!
+    started+=("$window")
+}
+end_window() {
+    kill -9 "$window"
+    wait "$window" 2>/dev/null || true
+}
+# A later start, its exit status printed; `timeout` only guards the test itself.
+later_start() {
+    local status=0
+    timeout 60 "$program" "$@" >>"$work/later.log" 2>&1 || status=$?
+    echo "$status"
+}
+
+echo "-- a later start hands its address to the window and exits 0"
+start_window
+wait_until 30 [ -S "$socket" ] || fail "the window made no socket"
+[ "$(later_start http://example.invalid/watch)" = 0 ] || fail "the address was not handed over"
+[ "$(later_start)" = 0 ] || fail "a start without an address was not handed over"
+kill -0 "$window" || fail "the window ended"
+
+echo "-- a window killed outright leaves its socket; the next start is the window all the same"
+end_window
+[ -S "$socket" ] || fail "the killed window's socket is gone: nothing stale to test"
+start_window
+sleep 2
+kill -0 "$window" 2>/dev/null || fail "the start after a killed window did not stay"
+[ "$(later_start http://example.invalid/watch)" = 0 ] || fail "the new window took nothing"
+end_window
+
+echo "-- starts at once make one window, and the others hand over"
+racers=()
+for _ in 1 2 3 4; do
+    "$program" >>"$work/race.log" 2>&1 &
+    racers+=($!)
+    started+=($!)
+done
+running() {
+    local pid count=0
+    for pid in "${racers[@]}"; do
+        kill -0 "$pid" 2>/dev/null && count=$((count + 1))
+    done
+    echo "$count"
+}
+one_left() { [ "$(running)" -eq 1 ]; }
+wait_until 60 one_left || fail "$(running) of the racing starts are running"
+sleep 1
+one_left || fail "the window among the racing starts ended"
+for pid in "${racers[@]}"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        status=0
+        wait "$pid" || status=$?
+        [ "$status" -eq 0 ] || fail "a racing start exited with $status"
+    else
+        window=$pid
+    fi
+done
+end_window
+
+echo "-- without XDG_RUNTIME_DIR: a folder of this user alone in TMPDIR"
+unset XDG_RUNTIME_DIR
+export TMPDIR="$work/tmp"
+mkdir "$TMPDIR"
+private="$TMPDIR/drevolk-$(id -u)"
+start_window
+wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private"
+[ "$(stat -c %a "$private")" = 700 ] || fail "$private is open to others"
+[ "$(later_start http://example.invalid/watch)" = 0 ] || fail "not handed over through $private"
+end_window
+chmod 755 "$private"
+: >"$work/window.log"
+start_window
+wait_until 30 grep -q 'is not a folder of this user alone' "$work/window.log" ||
+    fail "a folder others may enter was used without a word"
+sleep 1
+kill -0 "$window" 2>/dev/null || fail "without a channel, the window did not stay"
+echo PASS
