@@ -11,9 +11,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
-    const std::string appFolder =
+    const std::string programFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    drevolk::DrevolkApplication program(appFolder);
-    program.window().form().Form_Load();
+    drevolk::DrevolkApplication program(programFolder);
+    program.start();
     return app.exec();
 }

@@ -2,6 +2,7 @@
 #include "app/controls/qt_timer.h"
 #include "app/form1.h"
 #include "app/real_components.h"
+#include "common/job_log.h"
 #include "convert/avc.h"
 #include "fixtures/standin_site.h"
 #include "support/recording_message_box.h"
@@ -55,8 +56,9 @@ TEST(WholeRoad, AWatchPageBecomesAnMp3)
     RecordingMessageBox messageBox;
     HeadlessEventPump eventPump;
     RealComponents components(messageBox);
+    JobLog log(appFolder.file("state/jobs.log"));
     Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
-               appFolder.path());
+               {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log});
     form.Form_Load();
 
     controls.txturl.setText("http://www.youtube.com/watch?v=road1");

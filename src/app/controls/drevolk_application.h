@@ -3,24 +3,21 @@
 #include "app/controls/main_window.h"
 #include "app/controls/qt_services.h"
 #include "app/real_components.h"
-#include "common/app_folder.h"
 #include "common/job_log.h"
 
 #include <string>
 
 namespace drevolk {
 
-// The program put together: the components on their real facilities, the user's folder and job
-// log, handed to the window.
+// The program put together: the components on their real facilities, and the window given the
+// program's folder, where jobs' files go and the user's job log.
 class DrevolkApplication {
 public:
-    explicit DrevolkApplication(const std::string& appFolder)
-        : jobLog_(JobLog::defaultPath()), components_(messageBox_),
-          window_(appFolder, components_.lend(), messageBox_)
-    {
-        window_.form().setUserDownloadFolder(userDownloadFolder());
-        window_.form().setJobLog(&jobLog_);
-    }
+    // `appFolder`: the folder of the program, where its converter lies.
+    explicit DrevolkApplication(const std::string& appFolder);
+
+    // Shows the window, ready for an address.
+    void start();
 
     MainWindow& window() { return window_; }
 

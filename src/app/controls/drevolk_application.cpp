@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/controls/drevolk_application.h"
+
+#include "common/download_folders.h"
+
+namespace drevolk {
+
+DrevolkApplication::DrevolkApplication(const std::string& appFolder)
+    : jobLog_(JobLog::defaultPath()), components_(messageBox_),
+      window_(components_.lend(), {appFolder, DownloadFolders::forProgram(appFolder), jobLog_},
+              messageBox_)
+{
+}
+
+void DrevolkApplication::start()
+{
+    window_.form().Form_Load();
+}
+
+} // namespace drevolk
