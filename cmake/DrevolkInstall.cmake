@@ -8,6 +8,12 @@ set(DREVOLK_METAINFO_ID "org.drevolk.drevolk")
 
 install(TARGETS drevolk avf_dll RUNTIME DESTINATION "${DREVOLK_PROGRAM_DIR}")
 
+# Tells the program beside it that it was installed, so it keeps its users' files in their own
+# music folders and never writes into its program folder; a copy without it is a portable one.
+set(installed_marker "${CMAKE_BINARY_DIR}/install-marker/installed")
+file(WRITE "${installed_marker}" "Drevolk was installed here: its downloads go to each user's music folder.\n")
+install(FILES "${installed_marker}" DESTINATION "${DREVOLK_PROGRAM_DIR}")
+
 # A relative link, so the installed tree works wherever it is unpacked (a DESTDIR, a package).
 file(RELATIVE_PATH program_from_bin "/${CMAKE_INSTALL_BINDIR}" "/${DREVOLK_PROGRAM_DIR}/drevolk")
 set(command_link "${CMAKE_BINARY_DIR}/install-link/drevolk")

@@ -1,4 +1,3 @@
-#include "app/controls/address_inbox.h"
 #include "app/controls/drevolk_application.h"
 #include "command_line_options.h"
 #include "instance/instance_claim.h"
@@ -19,11 +18,9 @@ int main(int argc, char** argv)
     QApplication app(toolkitArgc, argv);
     // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
-    const std::string appFolder =
+    const std::string programFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    drevolk::DrevolkApplication program(appFolder);
-    program.window().form().Form_Load();
-    drevolk::AddressInbox inbox(program.window(), instance.takeListeningSocket());
-    inbox.take(commandLine.address);
+    drevolk::DrevolkApplication program(programFolder, instance.takeListeningSocket());
+    program.start(commandLine.address);
     return app.exec();
 }

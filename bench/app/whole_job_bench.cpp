@@ -16,6 +16,7 @@
 #include "app/controls/qt_timer.h"
 #include "app/form1.h"
 #include "app/real_components.h"
+#include "common/job_log.h"
 #include "convert/avc.h"
 #include "converter_exit_watch.h"
 #include "download/down_youtube.h"
@@ -94,7 +95,9 @@ int main(int argc, char** argv)
     RealComponents components(messageBox);
     WexwsHTTP& Wsc = components.Wsc;
     DownYouTube& downYouTube = components.downYouTube;
-    Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(), appFolder);
+    JobLog log(JobLog::defaultPath());
+    Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
+               {appFolder, DownloadFolders::besideProgram(appFolder), log});
     form.Form_Load();
 
     QElapsedTimer clock;

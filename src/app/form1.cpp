@@ -2,18 +2,18 @@
 
 #include "common/app_folder.h"
 #include "common/job_log.h"
-#include "common/text.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
 
 namespace drevolk {
 
-Form1::Form1(const Form1Controls& controls, const Form1Components& components,
-             std::string appFolder, QObject* parent)
+Form1::Form1(const Form1Controls& controls, const Form1Components& components, Form1Files files,
+             QObject* parent)
     : QObject(parent), controls_(controls), Wsc_(components.Wsc),
       DownYouTube_(components.downYouTube), converterLauncher_(components.converterLauncher),
-      appFolder_(std::move(appFolder))
+      appFolder_(std::move(files.appFolder)), downloadFolders_(std::move(files.downloadFolders)),
+      jobLog_(files.jobLog)
 {
     connect(&Wsc_, &WexwsHTTP::ProgressChanged, this, &Form1::Wsc_ProgressChanged);
     connect(&Wsc_, &WexwsHTTP::RequestComplete, this, &Form1::Wsc_RequestComplete);
@@ -38,11 +38,6 @@ void Form1::SetStatus(const std::string& text)
 std::string Form1::jobFilePath(const std::string& title) const
 {
     return joinPath(state_.DownloadFolder, title + ".flv");
-}
-
-std::string Form1::mp3PathFor(const std::string& flvPath)
-{
-    return replaceAll(flvPath, ".flv", ".mp3");
 }
 
 namespace {
@@ -71,14 +66,21 @@ const char* outcomeText(JobOutcome outcome)
 
 } // namespace
 
+void Form1::noteJobEnd(const std::string& address, const std::string& file,
+                       const std::string& outcome, const std::string& detail)
+{
+    std::string tooltip = detail;
+    if (!jobLog_.record(address, file, outcome, detail))
+        tooltip += std::string(tooltip.empty() ? "" : "\n") + "The job log " + jobLog_.path() +
+                   " could not be written";
+    // The status line keeps its fixed texts; why the job ended is one hover away.
+    controls_.SB1.setToolTipText(tooltip);
+}
+
 void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& detail)
 {
-    if (jobLog_) {
-        const std::string& file = outcome == JobOutcome::Converted ? row.mp3Path : row.flvPath;
-        jobLog_->record(row.watchPage, file, outcomeText(outcome), detail);
-    }
-    // The status line keeps its fixed texts; why the job ended is one hover away.
-    controls_.SB1.setToolTipText(detail);
+    const std::string& file = outcome == JobOutcome::Converted ? row.mp3Path : row.flvPath;
+    noteJobEnd(row.watchPage, file, outcomeText(outcome), detail);
     switch (outcome) {
     case JobOutcome::Converted:
     case JobOutcome::Cancelled:

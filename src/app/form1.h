@@ -2,6 +2,7 @@
 
 #include "app/controls/controls.h"
 #include "app/job_list.h"
+#include "common/download_folders.h"
 #include "common/message_box.h"
 #include "common/timer.h"
 #include "convert/conversion_result.h"
@@ -49,6 +50,14 @@ struct Form1Components {
     ProcessLauncher& converterLauncher;
 };
 
+// What the window's logic reaches beyond its controls: the folder of the converter, where jobs'
+// files go, and the log of how each job ended.
+struct Form1Files {
+    std::string appFolder;
+    DownloadFolders downloadFolders;
+    JobLog& jobLog;
+};
+
 // The window's state record.
 struct Form1State {
     std::string DownloadFolder;
@@ -66,18 +75,13 @@ struct Form1State {
 class Form1 : public QObject {
     Q_OBJECT
 public:
-    Form1(const Form1Controls& controls, const Form1Components& components, std::string appFolder,
+    Form1(const Form1Controls& controls, const Form1Components& components, Form1Files files,
           QObject* parent = nullptr);
     ~Form1() override;
 
     const Form1State& state() const { return state_; }
     const JobList& lstDownload() const { return lstDownload_; }
     AVC* AVC1() const { return AVC1_.get(); }
-
-    // Where downloads go when the folder beside the program cannot be written to; none by default.
-    void setUserDownloadFolder(std::string folder) { userDownloadFolder_ = std::move(folder); }
-    // The log of finished jobs, owned by whoever assembles the window; none by default.
-    void setJobLog(JobLog* log) { jobLog_ = log; }
 
     // Start-up.
     void Form_Load();
@@ -110,7 +114,7 @@ public:
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
     void AVC1_Converting();
     void AVC1_Complete(const ConversionResult& result);
-    void AVC1_ErrorEvent(const std::string& ErrorMessage);
+    void AVC1_ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind kind);
     void RemovePreviewFile();
 
     // Cancel and reset.
@@ -141,12 +145,15 @@ public:
     void Form_Unload();
 
 private:
-    // Chooses the download folder anew; false, with the reason kept, when there is none.
+    // Makes the download folder when missing; false, with the reason kept, when there is none.
     bool adoptDownloadFolder();
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
     std::string jobFilePath(const std::string& title) const;
-    static std::string mp3PathFor(const std::string& flvPath);
+    // The job's line in the log, and why it ended as the status line's tooltip; a log that cannot
+    // be written says so there too.
+    void noteJobEnd(const std::string& address, const std::string& file, const std::string& outcome,
+                    const std::string& detail);
     // Every job's end passes here, once: the status line says how it went.
     void jobEnded(const JobRow& row, JobOutcome outcome, const std::string& detail);
     // A failed job leaves the list and the window is ready for another address.
@@ -159,9 +166,9 @@ private:
     DownYouTube& DownYouTube_;
     ProcessLauncher& converterLauncher_;
     std::string appFolder_;
-    std::string userDownloadFolder_;
+    DownloadFolders downloadFolders_;
     std::string downloadFolderProblem_;
-    JobLog* jobLog_ = nullptr;
+    JobLog& jobLog_;
     Form1State state_;
     JobList lstDownload_;
     std::unique_ptr<AVC> AVC1_;

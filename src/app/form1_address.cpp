@@ -1,5 +1,4 @@
 #include "app/form1.h"
-#include "common/job_log.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "fetch/wexws_http.h"
@@ -23,14 +22,15 @@ void Form1::command1_Click()
         controls_.messageBox.show("Not a valid YouTube Address", MessageStyle::Critical, "Error");
         return;
     }
-    // A job that could not be saved is never started; the folder may have become possible since.
-    if (state_.DownloadFolder.empty() && !adoptDownloadFolder()) {
-        if (jobLog_)
-            jobLog_->record(address, "", "Not started", downloadFolderProblem_);
+    // A job that could not be saved is never started. The folder is made, or made again, now.
+    if (!adoptDownloadFolder()) {
+        noteJobEnd(address, "", "Not started", downloadFolderProblem_);
         controls_.messageBox.show("Nowhere to save the download. " + downloadFolderProblem_,
                                   MessageStyle::Critical, "Error");
         return;
     }
+    // The detail of an earlier job would be taken for this one's.
+    controls_.SB1.setToolTipText("");
     SetStatus("Downloading");
     state_.IsConverting = false;
     Wsc_.geturl(address);

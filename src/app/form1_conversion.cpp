@@ -1,8 +1,10 @@
 #include "app/form1.h"
+#include "app/job_files.h"
 #include "common/app_folder.h"
 #include "common/text.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
+#include "tag/mp3_tags.h"
 
 #include <array>
 #include <filesystem>
@@ -27,7 +29,7 @@ void Form1::ConvertFLV(std::string& FormatType, const std::string& SrcPath)
     if (index != 0)
         convertingJob_ = lstDownload_.Item(index);
     else
-        convertingJob_ = JobRow{{}, {}, {}, SrcPath, mp3PathFor(SrcPath), {}};
+        convertingJob_ = JobRow{.flvPath = SrcPath, .mp3Path = mp3PathFor(SrcPath)};
     AVC1_->setForceFormat("mp3");
     AVC1_->setAudioCodec("mp3");
     AVC1_->setAudioChannels("2");
@@ -57,7 +59,11 @@ void Form1::AVC1_Complete(const ConversionResult& result)
     // Empty when the user cancelled the conversion: that job has ended already.
     const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
     // The FLV goes only when this run really made the MP3: a failed conversion keeps the download.
+    // The MP3 is given its title first; a tag that cannot be written keeps the MP3 as it is.
+    std::string detail = result.detail;
     if (job && result.succeeded) {
+        const auto tagFailure = writeMp3Tags(job->mp3Path, {job->Text, job->watchPage});
+        detail = tagFailure ? "The MP3 carries no title: " + *tagFailure : std::string();
         std::error_code ignored;
         std::filesystem::remove(job->flvPath, ignored);
     }
@@ -71,17 +77,17 @@ void Form1::AVC1_Complete(const ConversionResult& result)
     if (job) {
         lstDownload_.Remove(lstDownload_.IndexOfKey(job->Key));
         jobEnded(*job, result.succeeded ? JobOutcome::Converted : JobOutcome::ConversionFailed,
-                 result.succeeded ? std::string() : result.detail);
+                 detail);
     }
     // Every other listed job has just lost its read.
     dropListedJobs(JobOutcome::DroppedByOtherJob);
 }
 
-void Form1::AVC1_ErrorEvent(const std::string& ErrorMessage)
+void Form1::AVC1_ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind kind)
 {
     state_.IsConverting = false;
     const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
-    const JobOutcome outcome = ErrorMessage == AVC::StartFailureText
+    const JobOutcome outcome = kind == ConversionErrorKind::ConverterNotStarted
                                    ? JobOutcome::ConverterNotStarted
                                    : JobOutcome::EngineRefused;
     const int index = job ? lstDownload_.IndexOfKey(job->Key) : 0;

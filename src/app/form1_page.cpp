@@ -36,6 +36,7 @@ void Form1::Wsc_RequestComplete()
 void Form1::Wsc_httpError(const std::string& errmsg, const std::string& /*Scode*/)
 {
     SetStatus("");
+    noteJobEnd(Wsc_.URL, "", "Page failed", errmsg);
     controls_.messageBox.show(errmsg + "\r\n" + Wsc_.ResponseHeaderString, MessageStyle::Warning,
                               "Error");
 }

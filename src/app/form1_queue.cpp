@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/job_files.h"
 #include "app/progress_text.h"
 #include "download/down_youtube.h"
 

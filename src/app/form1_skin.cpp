@@ -39,7 +39,8 @@ void Form1::Command5_MouseUp()
 
 void Form1::Command5_Click()
 {
-    if (state_.DownloadFolder.empty() && !adoptDownloadFolder()) {
+    // The folder to show is made, as a job would make it, when it is missing.
+    if (!adoptDownloadFolder()) {
         SetStatus("No download folder");
         controls_.SB1.setToolTipText(downloadFolderProblem_);
         return;

@@ -1,6 +1,5 @@
 #include "app/color_hex.h"
 #include "app/form1.h"
-#include "common/app_folder.h"
 
 namespace drevolk {
 
@@ -11,9 +10,11 @@ void Form1::Form_Load()
     controls_.time1.setEnabled(true);
     state_.dashon = false;
     state_.xon = false;
-    // Beside the program where it may write, else the user's own folder. Nowhere at all is said on
-    // the status line's tooltip now, and by DOWNLOAD when it is clicked.
-    adoptDownloadFolder();
+    state_.DownloadFolder = downloadFolders_.preferred();
+    // A portable copy makes its folder now; when it cannot, the status line's tooltip says why now
+    // and DOWNLOAD says it again. An installed program makes its folder for the first job.
+    if (downloadFolders_.madeAtStartup())
+        adoptDownloadFolder();
     controls_.pb1.setValue(0);
     controls_.pb1.setText("0 %");
     if (const auto hex = RGB2Hex(25, 31, 243))
@@ -27,10 +28,12 @@ void Form1::Form_Load()
 
 bool Form1::adoptDownloadFolder()
 {
-    auto [folder, problem] = chooseDownloadFolder(appFolder_, userDownloadFolder_);
-    state_.DownloadFolder = std::move(folder);
+    auto [folder, problem] = downloadFolders_.prepare();
     downloadFolderProblem_ = std::move(problem);
-    return !state_.DownloadFolder.empty();
+    if (folder.empty())
+        return false;
+    state_.DownloadFolder = std::move(folder);
+    return true;
 }
 
 } // namespace drevolk

@@ -18,7 +18,7 @@ JobRow* JobList::Add(const std::string& key, const std::string& text)
 {
     if (IndexOfKey(key) != 0)
         return nullptr;
-    rows_.push_back({key, text, {text, {}, {}}, {}, {}, {}});
+    rows_.push_back({.Key = key, .Text = text, .SubItems = {text, {}, {}}});
     return &rows_.back();
 }
 

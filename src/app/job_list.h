@@ -7,15 +7,16 @@
 namespace drevolk {
 
 // One queued job: key, title and status, as the hidden job list keeps them, with the job's files
-// and the page it came from, made once when it was listed.
+// and the page it came from, made once when it was listed. Made with its fields named; a field
+// left out is empty.
 struct JobRow {
-    std::string Key;
-    std::string Text;
+    std::string Key{};
+    std::string Text{};
     // SubItems[1] is the key again, SubItems[2] the status text; [0] stands for the first column.
-    std::array<std::string, 3> SubItems;
-    std::string flvPath;
-    std::string mp3Path;
-    std::string watchPage;
+    std::array<std::string, 3> SubItems{};
+    std::string flvPath{};
+    std::string mp3Path{};
+    std::string watchPage{};
 };
 
 // How a job left the list.

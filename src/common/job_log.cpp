@@ -1,5 +1,7 @@
 #include "common/job_log.h"
 
+#include "common/text.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <cstdlib>
@@ -10,13 +12,35 @@
 namespace drevolk {
 namespace {
 
-// A field never breaks the line it stands in.
+// A field never breaks the line it stands in, nor gives a terminal that shows the log a command:
+// every control character becomes one blank. Bytes 0x80 to 0x9F are control characters of their
+// own only when the text is not UTF-8; in UTF-8 the same characters take two bytes, and the line
+// and paragraph separators three.
 std::string field(std::string_view text)
 {
-    std::string cleaned(text);
-    std::replace_if(
-        cleaned.begin(), cleaned.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; },
-        ' ');
+    const bool utf8 = isUtf8(text);
+    std::string cleaned;
+    cleaned.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = [&](std::size_t ahead) {
+            return i + ahead < text.size() ? static_cast<unsigned char>(text[i + ahead]) : 0;
+        };
+        if (byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80 && byte <= 0x9F)) {
+            cleaned += ' ';
+        }
+        else if (utf8 && byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+            cleaned += ' ';
+            i += 1;
+        }
+        else if (utf8 && byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+            cleaned += ' ';
+            i += 2;
+        }
+        else {
+            cleaned += text[i];
+        }
+    }
     return cleaned;
 }
 

@@ -45,6 +45,15 @@ std::size_t instrNoCase(std::string_view haystack, std::string_view needle, std:
     return static_cast<std::size_t>(hit - haystack.begin()) + 1;
 }
 
+bool isUtf8(std::string_view bytes)
+{
+    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoding runs only when its result is taken.
+    const QString decoded =
+        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
 QString toDisplayText(std::string_view bytes)
 {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

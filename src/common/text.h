@@ -17,6 +17,8 @@ std::size_t instr(std::string_view haystack, std::string_view needle, std::size_
 // The same, with ASCII letters compared without regard to case.
 std::size_t instrNoCase(std::string_view haystack, std::string_view needle, std::size_t start = 1);
 
+// True when `bytes` are valid UTF-8, as the window reads them.
+bool isUtf8(std::string_view bytes);
 // Shows bytes as UTF-8 when they are valid UTF-8, else one Latin-1 character per byte.
 QString toDisplayText(std::string_view bytes);
 // What the user typed, as the bytes the program works with.

@@ -122,18 +122,19 @@ void AVC::setAudioChannels(const std::string& value)
 void AVC::ConvertMedia(bool OverWrite)
 {
     if (settings_.SourceFile.empty()) {
-        emit ErrorEvent("No source filename defined");
+        emit ErrorEvent("No source filename defined", ConversionErrorKind::Refused);
         return;
     }
     if (settings_.DestFile.empty()) {
-        emit ErrorEvent("No destination filename defined");
+        emit ErrorEvent("No destination filename defined", ConversionErrorKind::Refused);
         return;
     }
     const std::string converterPath = joinPath(appFolder_, ConverterFileName);
     ConverterCommand command = buildConverterCommand(converterPath, settings_, OverWrite);
     commandLine_ = std::move(command.text);
     if (!isFile(converterPath)) {
-        emit ErrorEvent("Unable to locate " + std::string(ConverterFileName));
+        emit ErrorEvent("Unable to locate " + std::string(ConverterFileName),
+                        ConversionErrorKind::Refused);
         return;
     }
     StartConverter(command.arguments);
@@ -144,7 +145,7 @@ void AVC::StartConverter(const std::vector<std::string>& arguments)
     converter_ = launcher_.start(arguments);
     if (!converter_) {
         // Reported, so the window does not wait for a run that never began.
-        emit ErrorEvent(StartFailureText);
+        emit ErrorEvent(StartFailureText, ConversionErrorKind::ConverterNotStarted);
         return;
     }
     converter_->whenEnded([this] { Timer1_Tick(); });

@@ -65,7 +65,7 @@ public:
 signals:
     void Converting();
     void Complete(const ConversionResult& result);
-    void ErrorEvent(const std::string& ErrorMessage);
+    void ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind kind);
 
 private:
     void StartConverter(const std::vector<std::string>& arguments);

@@ -5,6 +5,14 @@
 
 namespace drevolk {
 
+// Why the engine raised ErrorEvent instead of running the converter.
+enum class ConversionErrorKind {
+    // The request lacks a file, or the converter is missing.
+    Refused,
+    // The converter is there but could not be started.
+    ConverterNotStarted,
+};
+
 // How one converter run ended.
 struct ConversionResult {
     // The converter exited with status 0 and the output file is there.

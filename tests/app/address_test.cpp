@@ -53,5 +53,17 @@ TEST_F(AddressEntry, TidiesChecksAndFetchesTheAddress)
     }
 }
 
+TEST_F(AddressEntry, AStartedJobClearsTheDetailOfTheLastOne)
+{
+    SB1.setToolTipText("Connection refused");
+    txturl.setText("https://www.youtube.com/watch?v=abc");
+    form.command1_Click();
+    EXPECT_EQ(SB1.toolTip, "Connection refused") << "no job started";
+
+    txturl.setText("http://www.youtube.com/watch?v=abc");
+    form.command1_Click();
+    EXPECT_EQ(SB1.toolTip, "");
+}
+
 } // namespace
 } // namespace drevolk::test

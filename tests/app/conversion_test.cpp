@@ -166,5 +166,28 @@ TEST_F(ConversionHandOff, AConverterThatCannotStartIsReported)
     EXPECT_TRUE(command1.isEnabled());
 }
 
+// An installed program whose music folder holds ".flv" in its name.
+class ConversionInAFlvFolder : public Form1Test {
+protected:
+    ConversionInAFlvFolder() : Form1Test({"Tunes.flv/Drevolk"}) {}
+};
+
+TEST_F(ConversionInAFlvFolder, OnlyTheFileNameChangesToMp3)
+{
+    const std::string folder = appFolder.file("Tunes.flv/Drevolk");
+    txturl.setText("http://www.youtube.com/watch?v=abc");
+    form.command1_Click();
+    ASSERT_TRUE(fs::is_directory(folder));
+    installConverter();
+    pageArrives("My.flv Clip");
+    writeFile(folder + "/My.flv Clip.flv");
+    emit downYouTube.DownloadComplete(1, folder + "/My.flv Clip.flv");
+    tickUntilComplete();
+
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_TRUE(fs::exists(folder + "/My.mp3 Clip.mp3"));
+    EXPECT_FALSE(fs::exists(folder + "/My.flv Clip.flv"));
+}
+
 } // namespace
 } // namespace drevolk::test

@@ -1,83 +1,120 @@
 #include "app/form1_fixture.h"
-#include "common/job_log.h"
 
 #include <filesystem>
-#include <fstream>
 
 namespace drevolk::test {
 namespace {
 
-// The program's folder cannot hold "Downloaded Files": a plain file stands in its place.
-class UnwritableProgramFolder : public Form1Test {
+namespace fs = std::filesystem;
+
+void clickDownload(TextBox& txturl, Form1& form, const std::string& address)
+{
+    txturl.setText(address);
+    form.command1_Click();
+}
+
+// Installed: jobs go to the user's music folder, or the usual one when that cannot be used.
+class InstalledProgram : public Form1Test {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::remove_all(downloadFolder());
-        writeFile(downloadFolder(), "not a folder");
-        form.setJobLog(&log);
-    }
+    InstalledProgram() : Form1Test({"music/Drevolk", "home/Music/Drevolk"}) {}
 
-    std::string userFolder() const { return appFolder.file("home/Music/Drevolk"); }
-    void clickDownload(const std::string& address)
-    {
-        txturl.setText(address);
-        form.command1_Click();
-    }
-
-    JobLog log{appFolder.file("state/drevolk/jobs.log")};
+    std::string musicFolder() const { return appFolder.file("music/Drevolk"); }
+    std::string usualFolder() const { return appFolder.file("home/Music/Drevolk"); }
 };
 
-TEST_F(UnwritableProgramFolder, JobsGoToTheUsersFolder)
+TEST_F(InstalledProgram, MakesNoFolderUntilTheFirstJobNeedsOne)
 {
-    form.setUserDownloadFolder(userFolder());
-    form.Form_Load();
-    EXPECT_EQ(form.state().DownloadFolder, userFolder());
-    EXPECT_TRUE(std::filesystem::is_directory(userFolder()));
+    EXPECT_EQ(form.state().DownloadFolder, musicFolder());
+    EXPECT_FALSE(fs::exists(appFolder.file("music")));
+    EXPECT_FALSE(fs::exists(downloadFolder()));
     EXPECT_EQ(SB1.SimpleText(), "Ready");
     EXPECT_EQ(SB1.toolTip, "");
 
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
+    EXPECT_TRUE(fs::is_directory(musicFolder()));
+    EXPECT_EQ(socket.connects, 1);
     pageArrives("Blue Song");
-    ASSERT_EQ(facility.reads.size(), 1U);
     ASSERT_EQ(form.lstDownload().Count(), 1);
-    EXPECT_EQ(form.lstDownload().Item(1).flvPath, userFolder() + "/Blue Song.flv");
+    EXPECT_EQ(form.lstDownload().Item(1).flvPath, musicFolder() + "/Blue Song.flv");
+    ASSERT_EQ(facility.reads.size(), 1U);
+    EXPECT_EQ(facility.reads[0].name, musicFolder() + "/Blue Song.flv");
 
     form.Command5_Click();
-    EXPECT_EQ(desktop.folders, std::vector<std::string>{userFolder()});
+    EXPECT_EQ(desktop.folders, std::vector<std::string>{musicFolder()});
+    EXPECT_FALSE(fs::exists(downloadFolder()));
 }
 
-TEST_F(UnwritableProgramFolder, DownloadSaysWhyNothingCanBeSavedAndFetchesNothing)
+TEST_F(InstalledProgram, AnUnusableMusicFolderMeansTheUsualOne)
 {
-    form.Form_Load();
-    EXPECT_EQ(form.state().DownloadFolder, "");
-    EXPECT_EQ(SB1.SimpleText(), "Ready");
-    EXPECT_NE(SB1.toolTip.find(downloadFolder()), std::string::npos) << SB1.toolTip;
+    writeFile(appFolder.file("music"), "not a folder");
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
     EXPECT_TRUE(messageBox.shown.empty());
+    EXPECT_EQ(form.state().DownloadFolder, usualFolder());
+    EXPECT_TRUE(fs::is_directory(usualFolder()));
+    EXPECT_EQ(socket.connects, 1);
+}
 
-    clickDownload("http://www.youtube.com/watch?v=abc");
+TEST_F(InstalledProgram, DownloadSaysWhyNothingCanBeSavedAndFetchesNothing)
+{
+    writeFile(appFolder.file("music"), "not a folder");
+    writeFile(appFolder.file("home"), "not a folder");
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
+
     ASSERT_EQ(messageBox.shown.size(), 1U);
     EXPECT_EQ(messageBox.shown[0].title, "Error");
+    EXPECT_EQ(messageBox.shown[0].style, MessageStyle::Critical);
+    const std::string why = "Cannot use " + musicFolder() + ": Not a directory; cannot use " +
+                            usualFolder() + ": Not a directory";
+    EXPECT_EQ(messageBox.shown[0].text, "Nowhere to save the download. " + why);
+    EXPECT_EQ(SB1.toolTip, why);
+    EXPECT_EQ(socket.connects, 0);
+    EXPECT_NE(SB1.SimpleText(), "Downloading");
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_NE(lines[0].find("\thttp://www.youtube.com/watch?v=abc\t\tNot started\t" + why),
+              std::string::npos)
+        << lines[0];
+
+    // Once a folder can be made, the next click goes ahead.
+    fs::remove(appFolder.file("home"));
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
+    EXPECT_EQ(messageBox.shown.size(), 1U);
+    EXPECT_EQ(socket.connects, 1);
+    EXPECT_EQ(form.state().DownloadFolder, usualFolder());
+}
+
+// A portable copy whose "Downloaded Files" cannot be made: there is no other place.
+class BlockedPortableFolder : public Form1Test {
+protected:
+    void SetUp() override
+    {
+        fs::remove_all(downloadFolder());
+        writeFile(downloadFolder(), "not a folder");
+        form.Form_Load();
+    }
+};
+
+TEST_F(BlockedPortableFolder, StartUpSaysWhyAndDownloadRefuses)
+{
+    EXPECT_EQ(form.state().DownloadFolder, downloadFolder());
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_EQ(SB1.toolTip, "Cannot use " + downloadFolder() + ": a file is in its place");
+    EXPECT_TRUE(messageBox.shown.empty());
+
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
+    ASSERT_EQ(messageBox.shown.size(), 1U);
     EXPECT_EQ(messageBox.shown[0].text, "Nowhere to save the download. Cannot use " +
                                             downloadFolder() + ": a file is in its place");
     EXPECT_EQ(socket.connects, 0);
-    EXPECT_NE(SB1.SimpleText(), "Downloading");
-    std::ifstream logged(log.path());
-    std::string line;
-    ASSERT_TRUE(std::getline(logged, line));
-    EXPECT_NE(line.find("\thttp://www.youtube.com/watch?v=abc\t\tNot started\tCannot use "),
-              std::string::npos)
-        << line;
 
-    // Once the folder can be made, the next click goes ahead.
-    std::filesystem::remove(downloadFolder());
-    clickDownload("http://www.youtube.com/watch?v=abc");
-    EXPECT_EQ(messageBox.shown.size(), 1U);
+    fs::remove(downloadFolder());
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
     EXPECT_EQ(socket.connects, 1);
-    EXPECT_EQ(form.state().DownloadFolder, downloadFolder());
+    EXPECT_TRUE(fs::is_directory(downloadFolder()));
 }
 
-TEST_F(UnwritableProgramFolder, OpenSaysThereIsNoFolder)
+TEST_F(BlockedPortableFolder, OpenSaysThereIsNoFolder)
 {
-    form.Form_Load();
     form.Command5_Click();
     EXPECT_TRUE(desktop.folders.empty());
     EXPECT_EQ(SB1.SimpleText(), "No download folder");

@@ -6,11 +6,36 @@
 #include <fstream>
 
 namespace drevolk::test {
+namespace {
 
-Form1Test::Form1Test()
+DownloadFolders downloadFoldersOf(const TempFolder& appFolder,
+                                  const std::vector<std::string>& installedFolders)
+{
+    if (installedFolders.empty())
+        return DownloadFolders::besideProgram(appFolder.path());
+    std::vector<std::string> folders;
+    for (const std::string& name : installedFolders)
+        folders.push_back(appFolder.file(name));
+    return DownloadFolders::forUser(folders);
+}
+
+// Four frames of silence as an MPEG-1 Layer III encoder writes them (128 kbit/s, 44100 Hz).
+std::string smallMp3()
+{
+    std::string frame(417, '\0');
+    frame.replace(0, 4, "\xFF\xFB\x90\x64", 4);
+    std::string mp3;
+    for (int i = 0; i < 4; ++i)
+        mp3 += frame;
+    return mp3;
+}
+
+} // namespace
+
+Form1Test::Form1Test(const std::vector<std::string>& installedFolders)
     : Wsc(socket), downYouTube(facility, messageBox),
       form(lend(time1, Timer1, messageBox, eventPump), Form1Components{Wsc, downYouTube, launcher},
-           appFolder.path())
+           {appFolder.path(), downloadFoldersOf(appFolder, installedFolders), log})
 {
     txturl.setText("http://");
 }
@@ -24,10 +49,12 @@ void Form1Test::SetUp()
 
 void Form1Test::installConverter(int status, const std::string& extra)
 {
+    writeFile(appFolder.file("made.mp3"), smallMp3());
     const std::string path = appFolder.file("avf.dll");
     std::ofstream(path) << "#!/bin/sh\n"
                         << extra << "\nfor a; do last=$a; done\n"
-                        << "echo converted > \"$last\"\nexit " << status << "\n";
+                        << "cat '" << appFolder.file("made.mp3") << "' > \"$last\"\nexit " << status
+                        << "\n";
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
@@ -59,7 +86,16 @@ void Form1Test::tickUntilComplete()
 
 void Form1Test::writeFile(const std::string& path, const std::string& content)
 {
-    std::ofstream(path) << content;
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::vector<std::string> Form1Test::logLines() const
+{
+    std::ifstream file(log.path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 } // namespace drevolk::test

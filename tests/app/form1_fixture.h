@@ -3,6 +3,7 @@
 #include "app/controls/headless_controls.h"
 #include "app/form1.h"
 #include "app/idle_components.h"
+#include "common/job_log.h"
 #include "convert/avc.h"
 #include "convert/posix_process_launcher.h"
 #include "download/down_youtube.h"
@@ -13,21 +14,23 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace drevolk::test {
 
 // A started window with headless controls. The page fetcher and the download manager are real, over
 // a socket and a read facility that only record; the tests raise their events themselves. The
 // conversion engine is real and runs the script `avf.dll` that a test puts in the application
-// folder.
+// folder. Jobs' files go beside the program, or, for an installed program, to the first of
+// `installedFolders` (names in the application folder) that can be used.
 class Form1Test : public ::testing::Test, protected HeadlessControlSet {
 protected:
-    Form1Test();
+    explicit Form1Test(const std::vector<std::string>& installedFolders = {});
     void SetUp() override;
 
     std::string downloadFolder() const { return appFolder.file("Downloaded Files"); }
     std::string downloaded(const std::string& name) const { return downloadFolder() + "/" + name; }
-    // A converter that writes its last argument and exits with `status`.
+    // A converter that writes a small MP3 to its last argument and exits with `status`.
     void installConverter(int status = 0, const std::string& extra = {});
     // The page arrives: Wsc holds it and raises RequestComplete.
     void pageArrives(const std::string& title, const std::string& params = "abc123&t=tok");
@@ -36,6 +39,7 @@ protected:
     // Runs ticks of Timer1 until the engine reports its end, or fails the test.
     void tickUntilComplete();
     void writeFile(const std::string& path, const std::string& content = "x");
+    std::vector<std::string> logLines() const;
 
     TempFolder appFolder;
     ManualTimer time1;
@@ -47,6 +51,8 @@ protected:
     IdleReadFacility facility;
     DownYouTube downYouTube;
     PosixProcessLauncher launcher;
+    TempFolder stateFolder;
+    JobLog log{stateFolder.file("drevolk/jobs.log")};
     Form1 form;
     int completes = 0;
 };

@@ -96,5 +96,28 @@ TEST_F(PageHandling, AFetchErrorBlanksTheStatusAndShowsTheHeaderBlock)
     EXPECT_TRUE(command1.isEnabled());
 }
 
+TEST_F(PageHandling, AFailedPageLeavesALogLineAndSaysWhyInTheTooltip)
+{
+    const struct {
+        std::string errmsg;
+        std::string scode;
+    } cases[] = {
+        {"Host not found", "0"},
+        {"Connection refused", "0"},
+        {"HTTP/1.0 404 Not Found", "404"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.errmsg);
+        Wsc.URL = "http://www.youtube.com/watch?v=gone";
+        emit Wsc.httpError(c.errmsg, c.scode);
+        EXPECT_EQ(SB1.toolTip, c.errmsg);
+        const auto lines = logLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().substr(lines.back().find('\t')),
+                  "\thttp://www.youtube.com/watch?v=gone\t\tPage failed\t" + c.errmsg);
+    }
+    EXPECT_EQ(logLines().size(), 3U);
+}
+
 } // namespace
 } // namespace drevolk::test

@@ -64,7 +64,7 @@ protected:
 
     void SetUp() override
     {
-        window.form().Form_Load();
+        program.start();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 

@@ -12,8 +12,8 @@ TEST(Window, StartsWithEveryControlInItsPlace)
 {
     TempFolder appFolder;
     DrevolkApplication program(appFolder.path());
+    program.start();
     MainWindow& window = program.window();
-    window.form().Form_Load();
 
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Drevolk"));

@@ -35,6 +35,40 @@ TEST(JobLog, WritesOneLinePerJobWithEveryFieldInItsPlace)
                   "refused by the host "}));
 }
 
+// Nothing in a field may command a terminal that shows the log, nor break its line.
+TEST(JobLog, EveryControlCharacterBecomesABlank)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string field;
+        std::string logged;
+    } cases[] = {
+        {"C0 and DEL", "a\x1b[31mred\x0b\x0c\x01\x7f\x00z"s, "a [31mred     z"},
+        {"C1 in UTF-8",
+         "\xC3\xA9\xC2\x85\xC2\x9B"
+         "2J\xC2\x80\xC2\x9F\xC2\xA0",
+         "\xC3\xA9  2J  \xC2\xA0"},
+        {"line and paragraph separators",
+         "a\xE2\x80\xA8"
+         "b\xE2\x80\xA9"
+         "c\xE2\x80\x99",
+         "a b c\xE2\x80\x99"},
+        {"C1 as bytes when not UTF-8",
+         "caf\xE9\x85\x9B"
+         "2J\x80\x9F\xA0",
+         "caf\xE9  2J  \xA0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        JobLog log(folder.file("jobs.log"));
+        ASSERT_TRUE(log.record("t", "http://a", "f", "Page failed", c.field));
+        EXPECT_EQ(linesOf(log.path()),
+                  std::vector<std::string>{"t\thttp://a\tf\tPage failed\t" + c.logged});
+    }
+}
+
 TEST(JobLog, StampsTheTimeNowInIso8601)
 {
     TempFolder folder;

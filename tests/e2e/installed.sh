@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Black box: the program as installed. Installed into a staging root, its program folder read-only
-# and the user's home private and empty, it turns a watch page into an MP3 in the user's music folder.
+# Black box: the program as installed. Installed into a staging root, it turns a watch page into an
+# MP3 in the music folder of whoever runs it, root or an unprivileged user, each with a private,
+# empty home; its program folder is writable and still nothing appears under it.
 BUILD_DIR=$1
 ARTIFACTS=$2
 BIN_DIR=$BUILD_DIR/bin
@@ -9,21 +10,20 @@ mkdir -p "$ARTIFACTS"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/netns.sh"
 
+# The private host table is for every user of this test, not only root.
+chmod 644 "$hosts"
 work=$(mktemp -d)
-program_folder="$work/root/usr/libexec/drevolk"
-trap 'cleanup; umount "$program_folder" 2>/dev/null; rm -rf "$work"' EXIT
+trap 'cleanup; rm -rf "$work"' EXIT
+# Everyone may reach the installed tree and the video, as under /usr.
+chmod 755 "$work"
 DESTDIR="$work/root" cmake --install "$BUILD_DIR" --prefix /usr >"$ARTIFACTS/install.log" ||
     fail "the installation failed"
+program_folder="$work/root/usr/libexec/drevolk"
 [ -x "$program_folder/avf.dll" ] || fail "avf.dll is not in the program folder"
-# Read-only even for root: a read-only mount in this private mount namespace.
-mount --bind "$program_folder" "$program_folder"
-mount -o remount,bind,ro "$program_folder"
-touch "$program_folder/probe" 2>/dev/null && fail "the program folder is still writable"
+installed_tree() { find "$work/root" -printf '%p %s %T@\n' | sort; }
+installed_tree >"$work/tree-before"
 
-export HOME="$work/home"
-mkdir -p "$HOME"
-unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME XDG_MUSIC_DIR
-music="$HOME/Music/Drevolk"
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_MUSIC_DIR
 
 echo "-- --help and --version answer without a display"
 for option in --help --version; do
@@ -32,24 +32,71 @@ for option in --help --version; do
     [ -s "$ARTIFACTS/out" ] || fail "$option printed nothing"
 done
 
-echo "-- a whole job, started from the command on the PATH"
 make_flv "$work/clip.flv" 4
-start_site --page "song1=Blue Song" --video "song1=$work/clip.flv" --drip 8000
+chmod 644 "$work/clip.flv"
+utf8_title="Blå Sång"
+user_title="Green Song"
+start_site --page "song1=$utf8_title" --video "song1=$work/clip.flv" \
+    --page "song2=$user_title" --video "song2=$work/clip.flv" --drip 8000
 start_xvfb
-start_program "$work/root/usr/bin"
-type_address "http://www.youtube.com/watch?v=song1"
-click_at 300 130
-close_box Drevolk 120 || fail "no box announced the finished download"
-wait_until 60 [ -f "$music/Blue Song.mp3" ] || fail "no MP3 appeared in $music"
-wait_until 30 [ ! -e "$music/Blue Song.flv" ] || fail "the FLV was not removed"
-screenshot after-conversion
-codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of default=nw=1:nk=1 \
-    "$music/Blue Song.mp3")
-[ "$codec" = mp3 ] || fail "not an MP3: $codec"
-[ ! -e "$program_folder/Downloaded Files" ] || fail "a download folder appeared in the program folder"
-left=$(ls -A "$music")
-[ "$left" = "Blue Song.mp3" ] || fail "the user's folder holds: $left"
-grep -q "	http://www.youtube.com/watch?v=song1	$music/Blue Song.mp3	Converted	" \
-    "$HOME/.local/state/drevolk/jobs.log" || fail "the job log has no line for the job"
-kill -0 "$program_pid" || fail "the program died"
+
+# whole_job WHO ID TITLE SHOWN_TITLE HOME: the job of watch page ID, run from the command on the
+# PATH as WHO, ends as TITLE.mp3 in HOME/Music/Drevolk, tagged with its title as a player shows it.
+whole_job() {
+    local who=$1 id=$2 title=$3 shown=$4 home=$5
+    local music="$home/Music/Drevolk"
+    echo "-- a whole job as $who"
+    [ ! -e "$music" ] || fail "the music folder is there before the job"
+    wait_until 20 main_window_found || fail "no window named Drevolk appeared for $who"
+    [ ! -e "$music" ] || fail "start-up made the folder before any job needed it"
+    type_address "http://www.youtube.com/watch?v=$id"
+    click_at 300 130
+    close_box Drevolk 120 || fail "no box announced the finished download for $who"
+    wait_until 60 [ -f "$music/$title.mp3" ] || fail "no MP3 appeared in $music"
+    wait_until 30 [ ! -e "$music/$title.flv" ] || fail "the FLV was not removed"
+    screenshot "after-conversion-$who"
+    codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name \
+        -of default=nw=1:nk=1 "$music/$title.mp3")
+    [ "$codec" = mp3 ] || fail "not an MP3: $codec"
+    tag=$(ffprobe -v error -show_entries format_tags=title -of default=nw=1:nk=1 "$music/$title.mp3")
+    [ "$tag" = "$shown" ] || fail "the MP3's title tag is '$tag', not '$shown'"
+    left=$(ls -A "$music")
+    [ "$left" = "$title.mp3" ] || fail "the user's folder holds: $left"
+    [ "$(stat -c %u "$music/$title.mp3")" = "$(stat -c %u "$home")" ] ||
+        fail "the MP3 does not belong to $who"
+    grep -qF "	http://www.youtube.com/watch?v=$id	$music/$title.mp3	Converted	" \
+        "$home/.local/state/drevolk/jobs.log" || fail "the job log of $who has no line for the job"
+    kill -0 "$program_pid" || fail "the program died"
+    kill "$program_pid"
+    wait "$program_pid" 2>/dev/null || true
+    installed_tree >"$work/tree-after"
+    diff "$work/tree-before" "$work/tree-after" >"$ARTIFACTS/tree-$who.diff" ||
+        fail "the installed tree changed while $who ran the program: $(cat "$ARTIFACTS/tree-$who.diff")"
+}
+
+root_home="$work/root-home"
+mkdir -p "$root_home" "$work/root-runtime"
+chmod 700 "$work/root-runtime"
+HOME="$root_home" XDG_STATE_HOME= XDG_RUNTIME_DIR="$work/root-runtime" \
+    "$work/root/usr/bin/drevolk" >"$ARTIFACTS/drevolk-root.log" 2>&1 &
+program_pid=$!
+started_pids+=($program_pid)
+whole_job root song1 "$utf8_title" "$utf8_title" "$root_home"
+
+# A user of its own: an unused id, a home that only it may write to. Changing ids needs root
+# outside a user namespace, where ids other than our own exist.
+user_id=64123
+user_home="$work/user-home"
+mkdir -p "$user_home" "$work/user-runtime"
+chown "$user_id:$user_id" "$user_home" "$work/user-runtime"
+chmod 700 "$user_home" "$work/user-runtime"
+setpriv --reuid="$user_id" --regid="$user_id" --clear-groups true 2>/dev/null ||
+    fail "no unprivileged user can be run here: the test needs root"
+setpriv --reuid="$user_id" --regid="$user_id" --clear-groups \
+    env HOME="$user_home" XDG_STATE_HOME= XDG_RUNTIME_DIR="$work/user-runtime" \
+    "$work/root/usr/bin/drevolk" \
+    >"$ARTIFACTS/drevolk-user.log" 2>&1 &
+program_pid=$!
+started_pids+=($program_pid)
+whole_job user song2 "$user_title" "$user_title" "$user_home"
 echo "PASS"

@@ -1,26 +1,26 @@
 #pragma once
 
+#include "app/controls/address_inbox.h"
 #include "app/controls/main_window.h"
 #include "app/controls/qt_services.h"
 #include "app/real_components.h"
-#include "common/app_folder.h"
 #include "common/job_log.h"
 
+#include <optional>
 #include <string>
 
 namespace drevolk {
 
-// The program put together: the components on their real facilities, the user's folder and job
-// log, handed to the window.
+// The program put together: the components on their real facilities, and the window given the
+// program's folder, where jobs' files go and the user's job log.
 class DrevolkApplication {
 public:
-    explicit DrevolkApplication(const std::string& appFolder)
-        : jobLog_(JobLog::defaultPath()), components_(messageBox_),
-          window_(appFolder, components_.lend(), messageBox_)
-    {
-        window_.form().setUserDownloadFolder(userDownloadFolder());
-        window_.form().setJobLog(&jobLog_);
-    }
+    // `appFolder`: the folder of the program, where its converter lies. `listeningSocket`: where
+    // later starts hand over their addresses, -1 for none.
+    explicit DrevolkApplication(const std::string& appFolder, int listeningSocket = -1);
+
+    // Shows the window, ready for an address; with `address`, starts it as DOWNLOAD would.
+    void start(const std::optional<std::string>& address = std::nullopt);
 
     MainWindow& window() { return window_; }
 
@@ -29,6 +29,7 @@ private:
     QtMessageBox messageBox_;
     RealComponents components_;
     MainWindow window_;
+    AddressInbox inbox_;
 };
 
 } // namespace drevolk

@@ -18,6 +18,7 @@
 #include <QSvgRenderer>
 #include <QWindow>
 #include <cstdlib>
+#include <utility>
 
 // The art lives in a static library, so nothing would pull it into the program by itself.
 static void loadSkinArt()
@@ -61,7 +62,7 @@ QString addressIn(const QMimeData& data)
 
 } // namespace
 
-MainWindow::MainWindow(const std::string& appFolder, const Form1Components& components,
+MainWindow::MainWindow(const Form1Components& components, Form1Files files,
                        QtMessageBox& messageBox)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), txturl_(this), command1_(this),
       cmdCancel_(this), Command5_(this), Image1_(this), Image2_(this), Image3_(this), Image4_(this),
@@ -93,7 +94,7 @@ MainWindow::MainWindow(const std::string& appFolder, const Form1Components& comp
                                  messageBox,
                                  eventPump_,
                                  desktop_};
-    form_ = std::make_unique<Form1>(controls, components, appFolder);
+    form_ = std::make_unique<Form1>(controls, components, std::move(files));
     connectEvents();
     connectKeys();
 }

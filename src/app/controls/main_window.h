@@ -38,8 +38,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // `messageBox` is the one the components were given; its boxes are placed over this window.
-    MainWindow(const std::string& appFolder, const Form1Components& components,
-               QtMessageBox& messageBox);
+    MainWindow(const Form1Components& components, Form1Files files, QtMessageBox& messageBox);
     ~MainWindow() override;
 
     Form1& form() { return *form_; }

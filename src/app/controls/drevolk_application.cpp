@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/controls/drevolk_application.h"
+
+#include "common/download_folders.h"
+
+namespace drevolk {
+
+DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeningSocket)
+    : jobLog_(JobLog::defaultPath()), components_(messageBox_),
+      window_(components_.lend(), {appFolder, DownloadFolders::forProgram(appFolder), jobLog_},
+              messageBox_),
+      inbox_(window_, listeningSocket)
+{
+}
+
+void DrevolkApplication::start(const std::optional<std::string>& address)
+{
+    window_.form().Form_Load();
+    inbox_.take(address);
+}
+
+} // namespace drevolk
