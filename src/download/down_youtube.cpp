@@ -54,8 +54,9 @@ bool DownYouTube::CancelAllDownload()
     return true;
 }
 
-void DownYouTube::resize(const QSize&)
+void DownYouTube::resize(const QSize& size)
 {
+    size_ = size;
     SizeIt();
 }
 
