@@ -311,5 +311,56 @@ TEST_F(ReadFaults, DeadFirstAddressGivesWayToALiveOne)
          "", 1});
 }
 
+TEST_F(ReadFaults, ResumeAsksForTheRestOfTheSameVersion)
+{
+    run({"reset at 50 %, resumed",
+         [](StandInSite& s, Delivery& d, ReadLimits&) {
+             d.resetAfter = Size / 2;
+             d.faultyResponses = 1;
+             return video(s);
+         },
+         "", 2});
+    const auto& requests = site.requests();
+    ASSERT_GE(requests.size(), 2u);
+    const std::string& first = requests[requests.size() - 2];
+    const std::string& second = requests.back();
+    EXPECT_EQ(first.find("Range:"), std::string::npos);
+    const auto range = second.find("\r\nRange: bytes=");
+    ASSERT_NE(range, std::string::npos) << second;
+    const std::int64_t from = std::stoll(second.substr(range + 15));
+    EXPECT_GT(from, 0);
+    EXPECT_LE(from, Size / 2);
+    EXPECT_NE(second.find("\r\nIf-Range: \"v-1000000\"\r\n"), std::string::npos) << second;
+}
+
+TEST_F(ReadFaults, CancelDuringTheWaitBetweenTriesSendsNothingMore)
+{
+    site.addGeneratedVideo("v", Size);
+    site.videoDelivery.resetAfter = Size / 2;
+    ReadLimits limits = quickLimits();
+    limits.backOff = {std::chrono::milliseconds(1500)};
+    CurlAsyncRead facility(limits);
+    RecordingMessageBox messages;
+    DownYouTube downloader(facility, messages);
+    std::vector<std::string> log;
+    recordEvents(downloader, log);
+    TempFolder folder;
+    const std::string file = folder.file("a.flv");
+
+    downloader.BeginDownload(video(site), file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.empty() && log.back().starts_with("progress"); },
+                                Patience));
+    // The reset is behind us once the site has sent all it will on this connection.
+    QTest::qWait(500);
+    ASSERT_EQ(site.requests().size(), 1u);
+    log.clear();
+    EXPECT_TRUE(downloader.CancelAllDownload());
+    QTest::qWait(2500);
+
+    EXPECT_EQ(log, std::vector<std::string>{"stage Cancelling"});
+    EXPECT_EQ(site.requests().size(), 1u);
+    EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
+}
+
 } // namespace
 } // namespace drevolk::test
