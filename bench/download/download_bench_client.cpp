@@ -1,7 +1,7 @@
 // download_bench_client URL FILE: one download through DownYouTube on the real read facility, as
 // the program makes it; exits 0 when the file was saved, 1 otherwise. Measured by download_bench.
-#include "download/down_youtube.h"
 #include "download/curl_async_read.h"
+#include "download/down_youtube.h"
 
 #include <QCoreApplication>
 #include <cstdio>
