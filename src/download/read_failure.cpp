@@ -113,6 +113,8 @@ std::string describe(const ReadFailure& failure)
         return "Cannot create the file: " + failure.fileError.message();
     case Cause::FileWrite:
         return "Cannot write the file: " + failure.fileError.message();
+    case Cause::FileSave:
+        return "Cannot save the file: " + failure.fileError.message();
     case Cause::EndlessHead:
         return "The server's header block does not end";
     case Cause::LengthWithChunks:

@@ -15,9 +15,10 @@ struct ReadFailure {
         Transfer,
         // The server answered `status` (`statusText` is its phrase).
         HttpStatus,
-        // The staged file could not be made, written or restarted.
+        // The staged file could not be made, written or restarted, or put in place under its name.
         FileCreate,
         FileWrite,
+        FileSave,
         // A header block that went on past any reasonable size.
         EndlessHead,
         // A length line together with chunked framing: the body's end cannot be trusted.

@@ -14,9 +14,11 @@
 #include <QTcpServer>
 #include <QTest>
 #include <arpa/inet.h>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -309,6 +311,22 @@ TEST_F(ReadFaults, DeadFirstAddressGivesWayToALiveOne)
              return "http://" + host + ":" + port + "/get_video.php?video_id=v&t=token";
          },
          "", 1});
+}
+
+TEST_F(ReadFaults, FileThatStopsGrowingIsAFailedDownload)
+{
+    // Past the process's file size limit every write fails, as on a full disk.
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &original), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 300000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    run({"the file cannot grow past 300,000 bytes",
+         [](StandInSite& s, Delivery&, ReadLimits&) { return video(s); },
+         "Cannot write the file: File too large", 1});
+    ::setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(ReadFaults, ResumeAsksForTheRestOfTheSameVersion)
