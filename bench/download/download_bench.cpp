@@ -1,14 +1,17 @@
 // Side by side, in one run: a file generated on the fly by the stand-in site (1 GiB unless told
 // otherwise) downloaded over loopback by DownYouTube on its real read facility and by curl, in
-// alternating order after one uncounted run a side. Bars: our throughput at least 0.9x curl's, our
-// peak resident memory at most 80 MiB. Both clients run as child processes measured the same way
-// (wall time, CPU, peak RSS).
+// alternating order after one uncounted run a side. Bars: our throughput at least 1.0x curl's (the
+// same library), our peak resident memory at most 40 MiB. Both clients run as child processes
+// measured the same way (wall time, CPU, peak RSS). Then one more download by DownYouTube from a
+// site that resets the connection at half way: the bytes the site sent twice (what it sent before
+// the reset minus where the second request asked to start) must stay within one receive buffer.
 //
-// Usage: download_bench [--size BYTES] [--rounds N] [--folder DIR]
+// Usage: download_bench [--size BYTES] [--rounds N] [--folder DIR] [--smoke]
 // The machine's load average is printed with the figures: on a busy machine the processor time of
 // each client says more than its wall time.
 // Build with optimisation; standin-site and download_bench_client must sit beside it. Exits 0 when
-// both bars are met, 1 when one is missed, 2 when the bench could not run.
+// every bar is met, 1 when one is missed, 2 when the bench could not run. --smoke only proves that
+// it runs: a missed bar is printed but does not count.
 #include "fixtures/body_source.h"
 
 #include <algorithm>
@@ -31,8 +34,10 @@ extern char** environ;
 namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
-constexpr double ThroughputBar = 0.9;
-constexpr double MemoryBarMiB = 80.0;
+constexpr double ThroughputBar = 1.0;
+constexpr double MemoryBarMiB = 40.0;
+// The read facility's receive buffer: what a cut may cost twice at most.
+constexpr std::int64_t ReceiveBuffer = 128 * 1024;
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -44,6 +49,7 @@ struct Options {
     std::int64_t size = 1024LL * 1024 * 1024;
     int rounds = 3;
     std::string folder = "/tmp";
+    bool smoke = false;
 };
 
 Options parse(int argc, char** argv)
@@ -51,6 +57,10 @@ Options parse(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--smoke") {
+            options.smoke = true;
+            continue;
+        }
         if (i + 1 == argc)
             fail(flag + " needs a value");
         const std::string value = argv[++i];
@@ -92,7 +102,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const posix_spawn_file_ac
 // The stand-in site in a process of its own, serving the generated file as video "v".
 class Site {
 public:
-    Site(const std::string& program, std::int64_t size)
+    Site(const std::string& program, std::int64_t size, const std::vector<std::string>& knobs = {})
     {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0)
@@ -101,7 +111,17 @@ public:
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
         ::posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-        pid_ = spawn({program, "--video-size", "v=" + std::to_string(size)}, &actions);
+        char logName[] = "/tmp/download_bench_site_XXXXXX";
+        const int log = ::mkstemp(logName);
+        if (log < 0)
+            fail("cannot make the site's log");
+        log_ = logName;
+        ::posix_spawn_file_actions_adddup2(&actions, log, STDERR_FILENO);
+        std::vector<std::string> command = {program, "--verbose", "--video-size",
+                                            "v=" + std::to_string(size)};
+        command.insert(command.end(), knobs.begin(), knobs.end());
+        pid_ = spawn(command, &actions);
+        ::close(log);
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(pipeEnds[1]);
         std::string line;
@@ -118,12 +138,27 @@ public:
     {
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
+        ::unlink(log_.c_str());
     }
     const std::string& address() const { return address_; }
+    // The request lines the site printed, with their Range lines.
+    std::vector<std::string> requests() const
+    {
+        std::vector<std::string> lines;
+        FILE* file = std::fopen(log_.c_str(), "r");
+        char line[4096];
+        while (file && std::fgets(line, sizeof line, file))
+            if (std::strncmp(line, "GET ", 4) == 0)
+                lines.emplace_back(line);
+        if (file)
+            std::fclose(file);
+        return lines;
+    }
 
 private:
     pid_t pid_ = 0;
     std::string address_;
+    std::string log_;
 };
 
 struct Run {
@@ -202,6 +237,30 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// One download from a site that resets the first connection at half way; true when the bytes it
+// sent twice stay within one receive buffer.
+bool measureResumed(const std::string& bin, const Options& options, const std::string& ours)
+{
+    const Site site(bin + "/standin-site", options.size, {"--reset-once-halfway"});
+    const Run run = measure({bin + "/download_bench_client", site.address(), ours});
+    check(ours, options.size);
+    print("resumed", 1, run, options.size);
+    const std::vector<std::string> requests = site.requests();
+    if (requests.size() != 2)
+        fail("the resumed download made " + std::to_string(requests.size()) + " requests, not 2");
+    const auto range = requests[1].find("Range: bytes=");
+    if (range == std::string::npos)
+        fail("the second request asked for no range: " + requests[1]);
+    const std::int64_t from = std::stoll(requests[1].substr(range + 13));
+    const std::int64_t twice = options.size / 2 - from;
+    const bool met = twice >= 0 && twice <= ReceiveBuffer;
+    std::printf("reset at half way: second request from byte %lld; bytes sent twice %lld "
+                "(bar <= %lld): %s\n",
+                static_cast<long long>(from), static_cast<long long>(twice),
+                static_cast<long long>(ReceiveBuffer), met ? "met" : "MISSED");
+    return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -254,5 +313,8 @@ int main(int argc, char** argv)
                 bestRatio, medianRatio, ThroughputBar, fastEnough ? "met" : "MISSED");
     std::printf("peak RSS of DownYouTube: %.1f MiB (bar <= %.0f MiB): %s\n", ourPeak, MemoryBarMiB,
                 smallEnough ? "met" : "MISSED");
-    return fastEnough && smallEnough ? 0 : 1;
+    const bool resumedWell = measureResumed(bin, options, ours);
+    if (options.smoke)
+        return 0;
+    return fastEnough && smallEnough && resumedWell ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // download_bench_client URL FILE: one download through DownYouTube on the real read facility, as
 // the program makes it; exits 0 when the file was saved, 1 otherwise. Measured by download_bench.
+#include "download/curl_async_read.h"
 #include "download/down_youtube.h"
-#include "download/qt_async_read.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: download_bench_client URL FILE\n");
         return 2;
     }
-    drevolk::QtAsyncRead facility;
+    drevolk::CurlAsyncRead facility;
     StderrMessageBox messages;
     drevolk::DownYouTube downloader(facility, messages);
     QObject::connect(&downloader, &drevolk::DownYouTube::DownloadAllComplete, &app,

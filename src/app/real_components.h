@@ -2,8 +2,8 @@
 
 #include "app/form1.h"
 #include "convert/posix_process_launcher.h"
+#include "download/curl_async_read.h"
 #include "download/down_youtube.h"
-#include "download/qt_async_read.h"
 #include "fetch/system_tcp_socket.h"
 #include "fetch/wexws_http.h"
 
@@ -20,7 +20,7 @@ struct RealComponents {
 
     SystemTcpSocket socket;
     WexwsHTTP Wsc;
-    QtAsyncRead readFacility;
+    CurlAsyncRead readFacility;
     DownYouTube downYouTube;
     PosixProcessLauncher converterLauncher;
 };

@@ -1,5 +1,7 @@
 #include "download/down_youtube.h"
 
+#include "download/read_failure.h"
+
 #include <algorithm>
 
 namespace drevolk {
@@ -54,8 +56,9 @@ bool DownYouTube::CancelAllDownload()
     return true;
 }
 
-void DownYouTube::resize(const QSize&)
+void DownYouTube::resize(const QSize& size)
 {
+    size_ = size;
     SizeIt();
 }
 
@@ -104,7 +107,10 @@ void DownYouTube::onAsyncReadComplete(const AsyncProperty& property)
         else {
             // Bytes that never reached their file are a failed download, not a completed one.
             endStatus = ReadStatus::Error;
-            emit DownloadError(property.PropertyName, "Cannot save the file: " + error.message());
+            ReadFailure failure;
+            failure.cause = ReadFailure::Cause::FileSave;
+            failure.fileError = error;
+            emit DownloadError(property.PropertyName, describe(failure));
         }
     }
     const auto entry = std::find(saveFiles_.begin() + 1, saveFiles_.end(), property.PropertyName);

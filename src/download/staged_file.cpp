@@ -103,6 +103,13 @@ std::error_code StagedFile::append(const char* data, std::size_t size)
     return {};
 }
 
+std::error_code StagedFile::restart()
+{
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+        return lastError();
+    return {};
+}
+
 std::error_code StagedFile::commit(const std::string& path)
 {
     if (committed_)

@@ -29,6 +29,8 @@ public:
 
     // Appends all of `data`; the error of the write that failed, else none.
     std::error_code append(const char* data, std::size_t size);
+    // Drops every byte staged so far, for a transfer that starts over.
+    std::error_code restart();
     std::error_code commit(const std::string& path) override;
 
     // The name of the hidden staging file, empty for an unnamed one.

@@ -1,9 +1,9 @@
 // download-one URL FILE: downloads one address to one file as the program does, printing each event
 // of the download manager on its own line as it happens. Exits 0 when the file was saved, 1 when
 // the download failed, 2 when it could not start.
+#include "download/curl_async_read.h"
 #include "download/down_youtube.h"
 #include "download/event_log.h"
-#include "download/qt_async_read.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: download-one URL FILE\n");
         return 2;
     }
-    drevolk::QtAsyncRead facility;
+    drevolk::CurlAsyncRead facility;
     PrintedMessageBox messages;
     drevolk::DownYouTube downloader(facility, messages);
     drevolk::test::recordEvents(downloader, printLine);

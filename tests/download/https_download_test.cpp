@@ -1,9 +1,9 @@
 // The real read facility over TLS: a certificate the system trusts gives the exact bytes; one it
 // does not trust gives a failed download and no file.
+#include "download/curl_async_read.h"
 #include "download/down_youtube.h"
 #include "download/event_log.h"
 #include "download/file_view.h"
-#include "download/qt_async_read.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
@@ -100,17 +100,15 @@ TEST(HttpsDownload, TrustedSiteGivesTheBytesAndAnUntrustedOneNothing)
     for (std::size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>(i * 7 + i / 251);
 
-    const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
     for (const bool trusted : {false, true}) {
         SCOPED_TRACE(trusted ? "trusted" : "untrusted");
-        QSslConfiguration configuration = original;
+        ReadLimits limits;
         if (trusted)
-            configuration.addCaCertificate(credentials.certificate);
-        QSslConfiguration::setDefaultConfiguration(configuration);
+            limits.trustedCertificates = secrets.file("certificate.pem");
 
         TlsSite site(credentials.certificate, credentials.key, body);
         ASSERT_TRUE(site.listen());
-        QtAsyncRead facility;
+        CurlAsyncRead facility(limits);
         RecordingMessageBox messages;
         DownYouTube downloader(facility, messages);
         std::vector<std::string> log;
@@ -131,7 +129,6 @@ TEST(HttpsDownload, TrustedSiteGivesTheBytesAndAnUntrustedOneNothing)
             EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
         }
     }
-    QSslConfiguration::setDefaultConfiguration(original);
 }
 
 } // namespace

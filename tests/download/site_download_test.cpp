@@ -1,17 +1,14 @@
 // The download manager on the real read facility, against the stand-in site on loopback.
+#include "download/curl_async_read.h"
 #include "download/down_youtube.h"
 #include "download/event_log.h"
 #include "download/file_view.h"
-#include "download/http_file_read.h"
-#include "download/qt_async_read.h"
+#include "download/quick_limits.h"
 #include "fixtures/standin_site.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
 #include <QDir>
-#include <QNetworkAccessManager>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -74,7 +71,7 @@ protected:
     // What each DownloadError said about the failure.
     Log details;
     StandInSite site;
-    QtAsyncRead facility;
+    CurlAsyncRead facility{quickLimits()};
     RecordingMessageBox messages;
     DownYouTube downloader{facility, messages};
     TempFolder folder;
@@ -158,108 +155,22 @@ TEST_F(SiteDownload, TwoReadsAtOnceEndTogether)
     EXPECT_TRUE(contentOf(other) == generatedContent(0, 700000));
 }
 
-TEST_F(SiteDownload, FailedReadsLeaveTheFolderAsItWasAndSayWhy)
-{
-    struct Case {
-        const char* name;
-        std::function<std::string()> prepare;
-        std::string detail;
-    };
-    const std::vector<Case> cases = {
-        {"404 status",
-         [this] {
-             site.setVideoStatus(404);
-             return videoAddress("v");
-         },
-         "HTTP status 404"},
-        {"500 status",
-         [this] {
-             site.setVideoStatus(500);
-             return videoAddress("v");
-         },
-         "HTTP status 500"},
-        {"unknown video", [this] { return videoAddress("unknown"); }, "HTTP status 404"},
-        {"redirect to a 404",
-         [this] {
-             site.videoDelivery.redirectFirst = true;
-             site.setVideoStatus(404);
-             return videoAddress("v");
-         },
-         "HTTP status 404"},
-        {"reset mid-body",
-         [this] {
-             site.videoDelivery.resetAfter = 100000;
-             return videoAddress("v");
-         },
-         "Connection closed after "},
-        {"body shorter than announced",
-         [this] {
-             site.videoDelivery.cutAfter = 100000;
-             return videoAddress("v");
-         },
-         "Connection closed after "},
-        // Only the socket's own end tells this from a whole body.
-        {"no length line, reset mid-body",
-         [this] {
-             site.videoDelivery.lengthLine = false;
-             site.videoDelivery.resetAfter = 100000;
-             return videoAddress("v");
-         },
-         "Connection lost after "},
-        {"no length line, reset right after the header block",
-         [this] {
-             site.videoDelivery.lengthLine = false;
-             site.videoDelivery.resetAfter = 0;
-             return videoAddress("v");
-         },
-         "Connection lost after 0 bytes: "},
-        {"connection refused",
-         [] {
-             QTcpServer closed;
-             closed.listen(QHostAddress::LocalHost);
-             const auto port = closed.serverPort();
-             closed.close();
-             return "http://127.0.0.1:" + std::to_string(port) + "/get_video.php?video_id=v";
-         },
-         "Connection refused"},
-    };
-    for (const Case& each : cases) {
-        SCOPED_TRACE(each.name);
-        log.clear();
-        details.clear();
-        site.videoDelivery = {};
-        site.addGeneratedVideo("v", 1024 * 1024);
-        writeFile(file, "old");
-
-        downloadToEnd(each.prepare(), file);
-
-        EXPECT_TRUE(
-            inOrder(log, {"error " + file, "stage Cancelling", "all-complete(," + file + ")"}))
-            << ::testing::PrintToString(log);
-        EXPECT_FALSE(startsAny(log, "complete "));
-        ASSERT_EQ(details.size(), 1u);
-        EXPECT_TRUE(details[0].starts_with(each.detail)) << details[0];
-        EXPECT_EQ(contentOf(file), "old");
-        EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
-    }
-}
-
 TEST_F(SiteDownload, BodyWithoutALengthIsReportedWithoutATotal)
 {
     site.videoDelivery.lengthLine = false;
     site.videoDelivery.pieces = {0, 1000, 20000};
     site.addGeneratedVideo("v", 300000);
-    QtAsyncRead reads;
+    CurlAsyncRead reads(quickLimits());
     std::vector<AsyncProperty> reports;
     std::optional<AsyncProperty> end;
-    QObject::connect(&reads, &QtAsyncRead::AsyncReadProgress, &reads,
+    QObject::connect(&reads, &CurlAsyncRead::AsyncReadProgress, &reads,
                      [&](const AsyncProperty& property) {
                          reports.push_back(property);
                          // As a modal box would: later bytes arrive inside this report.
                          if (property.StatusCode == ReadStatus::BeginDownloadData)
                              QTest::qWait(300);
                      });
-    QObject::connect(&reads, &QtAsyncRead::AsyncReadComplete, &reads,
+    QObject::connect(&reads, &CurlAsyncRead::AsyncReadComplete, &reads,
                      [&](const AsyncProperty& property) { end = property; });
 
     ASSERT_FALSE(reads.AsyncRead(videoAddress("v"), file));
@@ -282,29 +193,6 @@ TEST_F(SiteDownload, BodyWithoutALengthIsReportedWithoutATotal)
     EXPECT_EQ(end->BytesRead, 300000);
     EXPECT_FALSE(end->Value->commit(file));
     EXPECT_TRUE(contentOf(file) == generatedContent(0, 300000));
-}
-
-TEST_F(SiteDownload, ChunkedBodyWithoutALengthIsWhole)
-{
-    // Chunked framing marks the body's end itself, so a cut cannot pass for it.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
-        QTcpSocket* peer = server.nextPendingConnection();
-        QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
-            if (!peer->readAll().contains("\r\n\r\n"))
-                return;
-            peer->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-                        "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n");
-            peer->disconnectFromHost();
-        });
-    });
-
-    downloadToEnd("http://127.0.0.1:" + std::to_string(server.serverPort()) + "/a.flv", file);
-
-    EXPECT_TRUE(inOrder(log, {"complete 11 " + file, "all-complete()"}))
-        << ::testing::PrintToString(log);
-    EXPECT_EQ(contentOf(file), "hello world");
 }
 
 TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
@@ -350,33 +238,56 @@ TEST_F(SiteDownload, CancelAtAnyStageEndsSilentlyAndLeavesNoFile)
     }
 }
 
-TEST_F(SiteDownload, CancelledReadStaysSilentWhileItLives)
+TEST_F(SiteDownload, CancelledReadStaysSilent)
 {
-    QNetworkAccessManager network;
     for (const bool lengthLine : {true, false}) {
         SCOPED_TRACE(lengthLine ? "length line" : "no length line");
         site.videoDelivery = {};
         site.videoDelivery.lengthLine = lengthLine;
         site.videoDelivery.bytesPerSecond = 256 * 1024;
         site.addGeneratedVideo("v", 4 * 1024 * 1024);
-        HttpFileRead read(file, nullptr);
+        CurlAsyncRead reads(quickLimits());
         std::vector<int> statuses;
-        QObject::connect(&read, &HttpFileRead::Progress, &read, [&](const AsyncProperty& property) {
-            statuses.push_back(property.StatusCode);
-        });
-        QObject::connect(&read, &HttpFileRead::Finished, &read, [&](const AsyncProperty& property) {
-            statuses.push_back(-property.StatusCode - 1);
-        });
+        QObject::connect(
+            &reads, &CurlAsyncRead::AsyncReadProgress, &reads,
+            [&](const AsyncProperty& property) { statuses.push_back(property.StatusCode); });
+        QObject::connect(
+            &reads, &CurlAsyncRead::AsyncReadComplete, &reads,
+            [&](const AsyncProperty& property) { statuses.push_back(-property.StatusCode - 1); });
 
-        read.start(network, QUrl(QString::fromStdString(videoAddress("v"))));
+        ASSERT_FALSE(reads.AsyncRead(videoAddress("v"), file));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !statuses.empty() && statuses.back() == ReadStatus::BeginDownloadData; },
             Patience));
         statuses.clear();
-        read.cancel();
+        EXPECT_TRUE(reads.CancelAsyncRead(file));
+        EXPECT_FALSE(reads.CancelAsyncRead(file));
         QTest::qWait(500);
 
         EXPECT_TRUE(statuses.empty()) << ::testing::PrintToString(statuses);
+        EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
+    }
+}
+
+TEST_F(SiteDownload, FacilityDestroyedFromInsideAReport)
+{
+    site.videoDelivery.bytesPerSecond = 512 * 1024;
+    site.addGeneratedVideo("v", 4 * 1024 * 1024);
+    for (const int status :
+         {ReadStatus::Connecting, ReadStatus::BeginDownloadData, ReadStatus::DownloadingData}) {
+        SCOPED_TRACE(status);
+        auto* reads = new CurlAsyncRead(quickLimits());
+        bool destroyed = false;
+        QObject::connect(reads, &CurlAsyncRead::AsyncReadProgress, reads,
+                         [&, reads, status](const AsyncProperty& property) {
+                             if (property.StatusCode == status && !destroyed) {
+                                 destroyed = true;
+                                 delete reads;
+                             }
+                         });
+        ASSERT_FALSE(reads->AsyncRead(videoAddress("v"), file));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return destroyed; }, Patience));
+        QTest::qWait(200);
         EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
     }
 }

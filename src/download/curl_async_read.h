@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "download/async_read.h"
+#include "download/curl_multi.h"
+#include "download/read_limits.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace drevolk {
+
+class CurlFileRead;
+
+// The read facility on libcurl, on the event loop. Each read's name is the path of the file its
+// bytes are meant for: they are staged in that file's folder as they arrive, and the completion's
+// Value commits them under that name.
+//
+// Reports leave only when curl has returned, in the order they were made, so a handler may start a
+// nested event loop, cancel reads or destroy the facility.
+class CurlAsyncRead : public AsyncReadFacility {
+    Q_OBJECT
+public:
+    explicit CurlAsyncRead(ReadLimits limits = {}, QObject* parent = nullptr);
+    ~CurlAsyncRead() override;
+
+    std::optional<AsyncReadError> AsyncRead(const std::string& target,
+                                            const std::string& propertyName) override;
+    bool CancelAsyncRead(const std::string& propertyName) override;
+
+private:
+    struct Running {
+        std::uint64_t id;
+        std::unique_ptr<CurlFileRead> read;
+    };
+    struct Queued {
+        std::uint64_t id;
+        AsyncProperty property;
+        bool completion;
+    };
+
+    void queue(std::uint64_t id, const AsyncProperty& property, bool completion);
+    void deliver();
+    void forget(std::uint64_t id);
+
+    ReadLimits limits_;
+    CurlMulti multi_;
+    std::vector<Running> running_;
+    std::deque<Queued> queued_;
+    std::uint64_t nextId_ = 1;
+    bool deliveryPending_ = false;
+};
+
+} // namespace drevolk

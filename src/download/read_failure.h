@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace drevolk {
+
+// What ended a download that did not succeed; `describe` turns it into the words a user reads.
+struct ReadFailure {
+    enum class Cause {
+        // The transfer itself: `curlCode`, with the system's `osError` where there was one.
+        Transfer,
+        // The server answered `status` (`statusText` is its phrase).
+        HttpStatus,
+        // The staged file could not be made, written or restarted, or put in place under its name.
+        FileCreate,
+        FileWrite,
+        FileSave,
+        // A header block that went on past any reasonable size.
+        EndlessHead,
+        // A length line together with chunked framing: the body's end cannot be trusted.
+        LengthWithChunks,
+        // A resumed answer that does not start where the file stopped (`resumedAt`).
+        WrongResume,
+        // No byte arrived for `limit`.
+        Silence,
+    };
+
+    Cause cause = Cause::Transfer;
+    int curlCode = 0;
+    int osError = 0;
+    int status = 0;
+    std::string statusText;
+    std::error_code fileError;
+    // Body bytes of the file received so far.
+    std::int64_t received = 0;
+    // Body bytes the server still owed when the connection ended; -1 when unknown.
+    std::int64_t remaining = -1;
+    std::int64_t resumedAt = -1;
+    // The host the transfer was talking to last.
+    std::string host;
+    // The limit that ran out: the silence allowed, or the time to connect.
+    std::chrono::milliseconds limit{0};
+};
+
+// The reason a user reads; the one place these words are made.
+std::string describe(const ReadFailure& failure);
+
+// Whether the failure cut a body that a range request could take up again: bytes are in hand and
+// the transfer broke, rather than being refused.
+bool isCut(const ReadFailure& failure);
+
+} // namespace drevolk

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace drevolk {
+
+// What a download needs to know of the final response's header block.
+struct ResponseHead {
+    int status = 0;
+    // The status line's phrase.
+    std::string statusText;
+    // -1 when the header block has no length line.
+    std::int64_t contentLength = -1;
+    bool chunked = false;
+    // A length line beside chunked framing: which one ends the body is anyone's guess.
+    bool lengthWithChunks = false;
+    // From "Content-Range: bytes FIRST-LAST/TOTAL"; TOTAL -1 when given as "*".
+    struct Range {
+        std::int64_t first = 0;
+        std::int64_t total = -1;
+    };
+    std::optional<Range> contentRange;
+    // From "Content-Range: bytes */TOTAL", as a 416 answer gives it; -1 when absent.
+    std::int64_t unsatisfiedTotal = -1;
+    // What If-Range may name on a later try: a strong ETag, else the Last-Modified date; empty
+    // when the server named no version.
+    std::string version;
+};
+
+// The phrase of a status line such as "HTTP/1.1 404 Not Found"; the status in `status`.
+std::string statusPhrase(const std::string& statusLine, int& status);
+
+// "bytes 100-199/1000" as a range; nothing when it is not one.
+std::optional<ResponseHead::Range> parseContentRange(const std::string& value);
+// TOTAL of "bytes */TOTAL"; -1 when it is not that.
+std::int64_t parseUnsatisfiedRange(const std::string& value);
+
+} // namespace drevolk
