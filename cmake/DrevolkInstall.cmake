@@ -28,9 +28,10 @@ configure_file("${PROJECT_SOURCE_DIR}/resources/drevolk.metainfo.xml.in"
 install(FILES "${CMAKE_BINARY_DIR}/${DREVOLK_METAINFO_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
-# The manual page, the licence and the changelog. Compressed as Debian ships them: as tightly as
-# gzip can, without a name or time stamp, so the same sources always make the same files. Made
-# when CMake configures, so packaging needs no build target besides the programs.
+# The manual page, the licence and the changelog. The page and the changelog are compressed as
+# Debian ships them: as tightly as gzip can, without a name or time stamp, so the same sources
+# always make the same files; made when CMake configures, so packaging needs no build target
+# besides the programs.
 set(DREVOLK_MAN_PAGE "${CMAKE_BINARY_DIR}/packaging/drevolk.1")
 configure_file("${PROJECT_SOURCE_DIR}/resources/drevolk.1.in" "${DREVOLK_MAN_PAGE}" @ONLY)
 configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog" "${CMAKE_BINARY_DIR}/packaging/changelog"
@@ -40,7 +41,8 @@ foreach(plain IN ITEMS "${DREVOLK_MAN_PAGE}" "${CMAKE_BINARY_DIR}/packaging/chan
                     COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 install(FILES "${DREVOLK_MAN_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright"
+              "${CMAKE_BINARY_DIR}/packaging/changelog.gz"
         DESTINATION "${DREVOLK_DOC_DIR}")
 
 set(CPACK_PACKAGE_NAME drevolk)
@@ -50,6 +52,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a video site's watch page into an MP
 # The extended description, its lines already short enough for a terminal. Read here rather than
 # named as a description file, which CPack would escape as XML.
 file(READ "${PROJECT_SOURCE_DIR}/packaging/description" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             "${PROJECT_SOURCE_DIR}/packaging/description")
 set(CPACK_PACKAGE_HOMEPAGE_URL "http://www.drevolk.org/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -33,5 +33,6 @@ dpkg-deb --fsys-tarfile "$package" | tar -x -C "$work" ./usr/share/doc/drevolk/c
 zcat "$work/usr/share/doc/drevolk/changelog.gz" >"$work/changelog"
 version=$(dpkg-deb --field "$package" Version)
 logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
-[ "$logged" = "$version" ] || fail "the changelog's latest entry is $logged, the package is $version"
+[ "$logged" = "$version" ] ||
+    fail "the changelog's latest entry is $logged, the package is $version"
 echo PASS

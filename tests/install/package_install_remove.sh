@@ -17,7 +17,8 @@ trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 cp /var/lib/dpkg/status "$root/var/lib/dpkg/status"
 # Each listed package owns no file in this root.
-(cd "$root/var/lib/dpkg/info" && find /var/lib/dpkg/info -name '*.list' -printf '%f\0' | xargs -0 -r touch)
+(cd "$root/var/lib/dpkg/info" &&
+    find /var/lib/dpkg/info -name '*.list' -printf '%f\0' | xargs -0 -r touch)
 : >"$root/var/lib/dpkg/available"
 in_root() { dpkg --root="$root" --log="$root/var/log/dpkg.log" --force-not-root "$@"; }
 # What the root holds besides dpkg's own records.

@@ -6,7 +6,9 @@
 #   package_lintian.sh PACKAGE_DIR BUILD_TYPE SANITIZED
 set -euo pipefail
 case $2 in
-Release | RelWithDebInfo | MinSizeRel) [ "$3" = OFF ] || { echo "SKIP: a sanitized build"; exit 77; } ;;
+Release | RelWithDebInfo | MinSizeRel)
+    [ "$3" = OFF ] || { echo "SKIP: a sanitized build is not what the package is made from"; exit 77; }
+    ;;
 *) echo "SKIP: a ${2:-plain} build is not what the package is made from"; exit 77 ;;
 esac
 package=$(find "$1" -maxdepth 1 -name '*.deb')
