@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One place for the flags every target of ours builds with.
 add_library(drevolk_warnings INTERFACE)
 target_compile_options(drevolk_warnings INTERFACE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "event_loop_stall_probe.h"
 
 namespace drevolk::bench {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of the window and its idle memory, under a private X server, by public tools only.
 # For each of RUNS runs, from starting `drevolk`:
 #   drawn      when the X server's screen first holds the painted skin where the centred window
@@ -7,7 +8,7 @@
 #   processor  the processor time the program had used by then, all threads: our own cost, apart
 #              from a machine busy with other work;
 #   VmRSS      the resident memory of the idle program two seconds later.
-# Medians are compared with the bars (300 ms to a drawn window, 60 MiB).
+# Medians are compared with the bars (300 ms to a drawn window, 60 MiB); exits 3 when one is missed.
 #
 #   bench/app/startup.sh BUILD_DIR [RUNS]   a build folder (Release for figures that count), or the
 #                                           folder holding its drevolk and avf.dll
@@ -84,3 +85,4 @@ echo "start-up to a drawn window: median ${draw_median} ms of $RUNS runs," \
     "${cpu_median} ms of processor (bar ${START_BAR_MS} ms: $(verdict "$draw_median" "$START_BAR_MS"))"
 echo "idle resident memory: median $((rss_median / 1024)) MiB (${rss_median} KiB)" \
     "(bar 60 MiB: $(verdict "$rss_median" "$RSS_BAR_KIB"))"
+[ "$draw_median" -le "$START_BAR_MS" ] && [ "$rss_median" -le "$RSS_BAR_KIB" ] || exit 3

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole job, paste to MP3, against the stand-in site on port 80 of a private network: Drevolk's
 # window logic with every real component (whole_job_bench) against `curl` for the page and the file
 # plus `ffmpeg` for the same conversion, side by side in one run, alternating, after one warm-up each.
 # Prints the medians and their ratio (bar 1.05), and the event loop's longest stall over every job:
 # the longest gap of a 5 ms probe timer, and the longest time the loop spent handling one event less
 # the time it was runnable but waiting for a processor (the machine's other programs' doing). The bar
-# (50 ms) judges the latter: time the loop waited on the program's own code. Exits non-zero when a
-# bar is missed. Builds nothing.
+# (50 ms) judges the latter: time the loop waited on the program's own code. Exits 3 when a bar is
+# missed, 1 when the run fails. Builds nothing.
 #
 #   bench/app/whole_job.sh BUILD_DIR [RUNS] [SECONDS]
 #     BUILD_DIR  a Release build whose bin/ holds whole_job_bench, standin-site and avf.dll
@@ -28,9 +29,12 @@ for program in whole_job_bench standin-site avf.dll; do
     [ -x "$BIN_DIR/$program" ] || { echo "missing $BIN_DIR/$program: build it first" >&2; exit 2; }
 done
 
+# lib.sh keeps the job log among the artifacts, so they are named first; made once, outside the
+# private network, and handed to the run inside it.
+ARTIFACTS=${DREVOLK_BENCH_ARTIFACTS:-$(mktemp -d)}
+export DREVOLK_BENCH_ARTIFACTS=$ARTIFACTS
 source "$(dirname "$0")/../../tests/e2e/lib.sh"
 source "$(dirname "$0")/../../tests/e2e/netns.sh"
-ARTIFACTS=$(mktemp -d)
 trap 'cleanup; rm -rf "$ARTIFACTS"' EXIT
 
 now_ns() { date +%s%N; }
@@ -184,4 +188,4 @@ echo "longest stall on Drevolk's code (one event's handling, less its wait for a
     "${longest_handling} ms over $RUNS jobs (median of the jobs' longest $(med "${handlings[@]}") ms);" \
     "$(field handler_cpu_ms "$longest_handling_line") ms on a processor, at" \
     "$(field handler_at_ms "$longest_handling_line") ms (bar ${STALL_BAR_MS} ms: $stall_ok)"
-[ "$ratio_ok" = "within the bar" ] && [ "$stall_ok" = "within the bar" ]
+[ "$ratio_ok" = "within the bar" ] && [ "$stall_ok" = "within the bar" ] || exit 3

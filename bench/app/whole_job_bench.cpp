@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // whole_job_bench APP_FOLDER ADDRESS: one whole job in the window's logic with every real
 // component, from the click on DOWNLOAD to the end of the conversion (the MP3 made, the FLV
 // removed). APP_FOLDER holds avf.dll; its "Downloaded Files" receives the job. Prints one line of

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A converter that writes 10 MiB to standard error, run under the engine, into a loop that does
 // nothing but read the pipe, and into /dev/null: how much the engine slows it against the bare
 // loop, and how long after its exit Complete arrives.
+// Usage: converter_bench [RUNS] (default 9 of each). Exits 3 when a bar is missed.
 
 #include "bench_timer.h"
 #include "convert/avc.h"
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
@@ -26,7 +29,8 @@ namespace {
 using namespace drevolk;
 using Clock = std::chrono::system_clock;
 
-constexpr int Runs = 9;
+constexpr int DefaultRuns = 9;
+constexpr int BarMissed = 3;
 
 struct Workload {
     const char* name;
@@ -95,7 +99,10 @@ double runIntoDevNull(const std::string& folder)
 double runIntoBlockingReader(const std::string& folder)
 {
     int ends[2];
-    ::pipe2(ends, O_CLOEXEC);
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        std::perror("converter_bench: pipe2");
+        std::exit(1);
+    }
     ::fcntl(ends[0], F_SETPIPE_SZ, 1024 * 1024);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -148,6 +155,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : DefaultRuns;
     QTemporaryDir folder;
     bool withinBars = true;
     // Figures from a busy machine are only comparable beside its load.
@@ -158,7 +166,7 @@ int main(int argc, char** argv)
     for (const Workload& workload : Workloads) {
         writeConverter(folder.path().toStdString(), workload);
         std::vector<double> devNull, blockingReader, engine, delays;
-        for (int run = 0; run < Runs; ++run) {
+        for (int run = 0; run < runs; ++run) {
             devNull.push_back(runIntoDevNull(folder.path().toStdString()));
             blockingReader.push_back(runIntoBlockingReader(folder.path().toStdString()));
             const EngineRun underEngine = runUnderEngine(folder.path().toStdString());
@@ -172,9 +180,9 @@ int main(int argc, char** argv)
                     workload.name, median(blockingReader), median(engine), ratio);
         std::printf("%-8s (into /dev/null: %.1f ms)\n", workload.name, median(devNull));
         std::printf("%-8s exit to Complete: median %.1f ms, worst %.1f ms of %d (bar 20 ms)\n",
-                    workload.name, median(delays), worstDelay, Runs);
+                    workload.name, median(delays), worstDelay, runs);
         std::fflush(stdout);
         withinBars = withinBars && ratio <= 1.0 && worstDelay <= 20;
     }
-    return withinBars ? 0 : 1;
+    return withinBars ? 0 : BarMissed;
 }

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Side by side, in one run:
 //  1. the text accumulator against std::string::append, 64 MiB in 1 KiB pieces (bar: at most 1.2x);
 //  2. a 1 MiB page written in 1 KiB pieces by the stand-in site, fetched by WexwsHTTP and by curl
 //     from the same server process (bar: at least 0.8x curl's throughput); then the same page
 //     written in large pieces, where the server holds neither client back.
-// Usage: fetch_bench [ROUNDS]. Build with optimisation; the standin-site program must sit beside
+// Usage: fetch_bench [ROUNDS [FETCHES [MIB]]]: ROUNDS (default 5) of FETCHES pages (default 40)
+// and MIB appended (default 64). Build with optimisation; the standin-site program must sit beside
 // it.
 #include "fetch/system_tcp_socket.h"
 #include "fetch/text_accumulator.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -23,9 +26,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t Piece = 1024;
-constexpr std::size_t Total = 64 * 1024 * 1024;
 constexpr int PageSize = 1024 * 1024;
-constexpr int FetchesPerRound = 40;
+// Set once from the command line.
+std::size_t accumulatedBytes = std::size_t{64} << 20;
+int fetchesPerRound = 40;
 
 double secondsOf(const std::function<void()>& work)
 {
@@ -46,20 +50,23 @@ void compareAccumulator(int rounds)
     for (int round = 0; round < rounds; ++round) {
         appendBest = std::min(appendBest, secondsOf([&] {
                                   std::string text;
-                                  for (std::size_t done = 0; done < Total; done += Piece)
+                                  for (std::size_t done = 0; done < accumulatedBytes; done += Piece)
                                       text.append(piece);
                                   keep(text);
                               }));
-        accumulatorBest = std::min(accumulatorBest, secondsOf([&] {
-                                       drevolk::TextAccumulator text;
-                                       for (std::size_t done = 0; done < Total; done += Piece)
-                                           text.AppendText(piece);
-                                       keep(text);
-                                   }));
+        accumulatorBest =
+            std::min(accumulatorBest, secondsOf([&] {
+                         drevolk::TextAccumulator text;
+                         for (std::size_t done = 0; done < accumulatedBytes; done += Piece)
+                             text.AppendText(piece);
+                         keep(text);
+                     }));
     }
-    std::printf("accumulator: std::string::append %.1f ms, TextAccumulator %.1f ms, ratio %.2f "
-                "(bar <= 1.20)\n",
-                appendBest * 1e3, accumulatorBest * 1e3, accumulatorBest / appendBest);
+    std::printf(
+        "accumulator (%zu MiB): std::string::append %.1f ms, TextAccumulator %.1f ms, ratio %.2f "
+        "(bar <= 1.20)\n",
+        accumulatedBytes >> 20, appendBest * 1e3, accumulatorBest * 1e3,
+        accumulatorBest / appendBest);
 }
 
 double fetchWithWexws(quint16 port)
@@ -74,7 +81,7 @@ double fetchWithWexws(quint16 port)
     QObject::connect(&fetcher, &drevolk::WexwsHTTP::RequestComplete, &loop, [&] {
         if (static_cast<int>(fetcher.filedata.size()) != PageSize)
             failed = true;
-        if (++done == FetchesPerRound)
+        if (++done == fetchesPerRound)
             return loop.quit();
         fetcher.geturl("http://www.youtube.com/watch?v=bench");
     });
@@ -97,7 +104,7 @@ double fetchWithCurl(quint16 port)
 {
     QStringList arguments{QStringLiteral("-s"), QStringLiteral("--fail")};
     const QString url = QStringLiteral("http://127.0.0.1:%1/watch?v=bench").arg(port);
-    for (int i = 0; i < FetchesPerRound; ++i)
+    for (int i = 0; i < fetchesPerRound; ++i)
         arguments << QStringLiteral("-o") << QStringLiteral("/dev/null") << url;
     QProcess curl;
     const double seconds = secondsOf([&] {
@@ -133,12 +140,12 @@ void comparePageFetch(int rounds, std::size_t pieceSize)
     }
     site.kill();
     site.waitForFinished();
-    const double megabytes = FetchesPerRound * (PageSize / 1048576.0);
+    const double megabytes = fetchesPerRound * (PageSize / 1048576.0);
     const std::string pieces =
         pieceSize == 0 ? "large writes" : std::to_string(pieceSize) + "-byte writes";
     std::printf("page fetch (%d x 1 MiB, %s): curl %.1f MiB/s, WexwsHTTP %.1f MiB/s, "
                 "ratio %.2f (bar >= 0.80)\n",
-                FetchesPerRound, pieces.c_str(), megabytes / curlBest, megabytes / oursBest,
+                fetchesPerRound, pieces.c_str(), megabytes / curlBest, megabytes / oursBest,
                 curlBest / oursBest);
 }
 
@@ -148,6 +155,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    if (argc > 2)
+        fetchesPerRound = std::max(1, std::atoi(argv[2]));
+    if (argc > 3)
+        accumulatedBytes = static_cast<std::size_t>(std::max(1, std::atoi(argv[3]))) << 20;
     compareAccumulator(rounds);
     comparePageFetch(rounds, Piece);
     // The same page without the site's pacing, where the client's own cost shows most.

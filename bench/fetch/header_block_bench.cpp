@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile header blocks and pages through the page fetcher, over a scripted socket so that only
 // our own code is timed:
 //  1. the header table alone, 10,000 to 160,000 distinct keys: the cost per line must stay flat;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ExtractTitle on a page whose title is N bytes of hostile text, N from 64 KiB to 4 MiB: runs of
 // "&amp;" (every one removed), and the same runs broken so that each removal joins a new "&amp;"
 // that must not be searched again. The fitted complexity should read O(N); the 1 MiB rows give the

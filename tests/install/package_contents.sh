@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# The Debian package holds the program with its converter, the command, the desktop entry, the icon
-# and the AppStream description, and depends on what the program runs on.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Debian package holds the program with its converter, the command, the desktop entry, the icon,
+# the AppStream description, the manual page, the licence and the changelog; it depends on the
+# library versions its binaries need and on ffmpeg; its changelog's latest entry is its version.
+#   package_contents.sh PACKAGE_DIR
 set -euo pipefail
-build_dir=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-cpack -G DEB -B "$out" --config "$build_dir/CPackConfig.cmake" >"$out/cpack.log" ||
-    { cat "$out/cpack.log" >&2; fail "cpack failed"; }
-package=$(find "$out" -maxdepth 1 -name '*.deb')
-[ -n "$package" ] || fail "no package was made"
+package=$(find "$1" -maxdepth 1 -name '*.deb')
+[ -n "$package" ] || fail "no package in $1"
 contents=$(dpkg-deb --contents "$package" | awk '{print $6}')
 echo "$contents"
 for path in ./usr/libexec/drevolk/drevolk ./usr/libexec/drevolk/avf.dll ./usr/bin/drevolk \
     ./usr/share/applications/drevolk.desktop ./usr/share/icons/hicolor/scalable/apps/drevolk.svg \
-    ./usr/share/metainfo/org.drevolk.drevolk.metainfo.xml; do
+    ./usr/share/metainfo/org.drevolk.drevolk.metainfo.xml ./usr/share/man/man1/drevolk.1.gz \
+    ./usr/share/doc/drevolk/copyright ./usr/share/doc/drevolk/changelog.gz; do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
+
 depends=$(dpkg-deb --field "$package" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libqt6network6 libqt6svg6 ffmpeg; do
-    grep -qw "$needed" <<<"$depends" || fail "the package does not depend on $needed"
+# Versioned entries come from dpkg-shlibdeps reading the binaries; a hand-written list had none.
+for needed in 'libc6 (>= ' 'libstdc++6 (>= ' 'libqt6widgets6 (>= ' 'libqt6svg6 (>= ' ffmpeg; do
+    grep -qF "$needed" <<<"$depends" || fail "Depends lacks \"$needed\""
 done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dpkg-deb --fsys-tarfile "$package" | tar -x -C "$work" ./usr/share/doc/drevolk/changelog.gz
+zcat "$work/usr/share/doc/drevolk/changelog.gz" >"$work/changelog"
+version=$(dpkg-deb --field "$package" Version)
+logged=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$logged" = "$version" ] ||
+    fail "the changelog's latest entry is $logged, the package is $version"
 echo PASS

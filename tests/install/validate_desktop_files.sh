@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry and the AppStream description pass their validators; skips when a validator is
 # not installed.
 set -euo pipefail
