@@ -4,6 +4,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <csignal>
@@ -111,7 +113,15 @@ TEST(TerminationSignals, ASecondSignalWhileEndingEndsTheProgramAtOnce)
     ASSERT_EQ(nextLine(), "ending");
     ::kill(pid, SIGINT);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    QElapsedTimer clock;
+    clock.start();
+    while (::waitpid(pid, &status, WNOHANG) == 0 && clock.elapsed() < 10000)
+        QThread::msleep(10);
+    if (clock.elapsed() >= 10000) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the second signal did not end the program";
+    }
     ::close(ready[0]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
 }
