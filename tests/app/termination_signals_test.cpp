@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -44,6 +45,8 @@ void earlierHandler(int) {}
 // handlers first.
 TEST(TerminationSignals, EachSignalClosesTheWindowsAndLeavesTheLoop)
 {
+    // Only the signal ends the loop here, and no quit is left pending for the tests that follow.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         for (const int handled : {SIGTERM, SIGINT, SIGHUP})
@@ -71,6 +74,7 @@ TEST(TerminationSignals, EachSignalClosesTheWindowsAndLeavesTheLoop)
         EXPECT_EQ(dispositionOf(SIGTERM), SIG_DFL);
     }
     ::signal(SIGHUP, SIG_DFL);
+    QGuiApplication::setQuitOnLastWindowClosed(true);
 }
 
 // As under nohup, or a shell's background job.
