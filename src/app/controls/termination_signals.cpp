@@ -23,6 +23,13 @@ std::array<struct sigaction, Handled.size()> foundActions;
 void onSignal(int signal)
 {
     const int savedErrno = errno;
+    const char number = static_cast<char>(signal);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe, &number, 1);
+    errno = savedErrno;
+}
+
+void restoreDefaults()
+{
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
@@ -30,9 +37,6 @@ void onSignal(int signal)
         if (caught[i])
             ::sigaction(Handled[i], &defaultAction, nullptr);
     }
-    const char number = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe, &number, 1);
-    errno = savedErrno;
 }
 
 } // namespace
@@ -54,8 +58,9 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     sigemptyset(&action.sa_mask);
     for (const int signal : Handled)
         sigaddset(&action.sa_mask, signal);
-    // Interrupted system calls go on, so no other code of the program has to expect EINTR.
-    action.sa_flags = SA_RESTART;
+    // Interrupted system calls go on, so no other code of the program has to expect EINTR. The
+    // signal that comes has its default action again at once.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (std::size_t i = 0; i < Handled.size(); ++i) {
         ::sigaction(Handled[i], nullptr, &foundActions[i]);
         caught[i] = foundActions[i].sa_handler != SIG_IGN;
@@ -81,6 +86,7 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::readPipe()
 {
+    restoreDefaults();
     char number = 0;
     while (::read(readEnd_, &number, 1) == 1)
         emit received(number);

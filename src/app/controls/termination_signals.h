@@ -8,10 +8,11 @@
 namespace drevolk {
 
 // Turns SIGTERM, SIGINT and SIGHUP into `received` on the event loop, where ending the program in
-// order is safe. The handler only writes the signal's number into a pipe that the loop watches.
-// Once one has come, the three signals have their default action again: a second one ends the
-// program at once, should the orderly end be slow or stuck. One at a time; the dispositions it
-// found are restored when it is destroyed.
+// order is safe. The handler only writes the signal's number into a pipe that the loop watches. The
+// signal that came has its default action again at once, and the other two once the loop has seen
+// it: a second signal ends the program at once, should the orderly end be slow or stuck. A signal
+// the program was started to ignore (as under nohup) stays ignored. One at a time; the
+// dispositions it found are restored when it is destroyed.
 class TerminationSignals : public QObject {
     Q_OBJECT
 public:
