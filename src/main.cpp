@@ -1,4 +1,5 @@
 #include "app/controls/drevolk_application.h"
+#include "app/controls/termination_signals.h"
 #include "command_line_options.h"
 #include "instance/instance_claim.h"
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     // The toolkit reads none of the arguments: an address is never taken for one of its options.
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
+    drevolk::TerminationSignals termination;
+    QObject::connect(&termination, &drevolk::TerminationSignals::received,
+                     &drevolk::closeWindowsAndQuit);
     // Matches drevolk.desktop, so the desktop shows the program's icon for its window.
     QGuiApplication::setDesktopFileName(QStringLiteral("drevolk"));
     const std::string programFolder =

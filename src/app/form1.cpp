@@ -60,6 +60,8 @@ const char* outcomeText(JobOutcome outcome)
         return "Cancelled";
     case JobOutcome::DroppedByOtherJob:
         return "Stopped by another job";
+    case JobOutcome::Interrupted:
+        return "Interrupted";
     }
     return "";
 }
@@ -98,6 +100,9 @@ void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& d
         break;
     case JobOutcome::DroppedByOtherJob:
         SetStatus("Download stopped by another job: " + row.Text);
+        break;
+    case JobOutcome::Interrupted:
+        // The window is going away with the program.
         break;
     }
 }

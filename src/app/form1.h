@@ -160,6 +160,8 @@ private:
     void dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail);
     // Every listed job leaves the list: its read has just been cancelled.
     void dropListedJobs(JobOutcome outcome);
+    // The program is leaving: a running conversion ends with it, and its job is logged.
+    void interruptConversion();
 
     Form1Controls controls_;
     WexwsHTTP& Wsc_;

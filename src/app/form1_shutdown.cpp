@@ -1,18 +1,35 @@
 #include "app/form1.h"
 #include "convert/avc.h"
 
+#include <utility>
+
 namespace drevolk {
 
-// A running conversion is left to finish on its own: the engine only lets go of it.
+// A running conversion ends with the window: the program would otherwise leave the converter
+// running with nobody to finish the job.
 void Form1::Form_QueryUnload()
 {
     RemovePreviewFile();
+    interruptConversion();
     AVC1_.reset();
 }
 
 void Form1::Form_Unload()
 {
+    interruptConversion();
     AVC1_.reset();
+}
+
+void Form1::interruptConversion()
+{
+    if (!AVC1_)
+        return;
+    // Ended even when the user has cancelled it already and its end has not been seen yet.
+    AVC1_->EndWithProgram();
+    state_.IsConverting = false;
+    // Empty when no conversion runs, or its job has ended already.
+    if (const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt))
+        jobEnded(*job, JobOutcome::Interrupted, "The program was closed during the conversion");
 }
 
 } // namespace drevolk

@@ -83,8 +83,10 @@ void Form1::time1_Timer()
     }
 }
 
+// The program leaves at once, without the close handlers, but never leaves its converter behind.
 void Form1::Image1_Click()
 {
+    interruptConversion();
     controls_.window.End();
 }
 

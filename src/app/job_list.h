@@ -29,6 +29,8 @@ enum class JobOutcome {
     Cancelled,
     // Its read was cancelled when another job's conversion ended.
     DroppedByOtherJob,
+    // The program left during its conversion; the FLV stays.
+    Interrupted,
 };
 
 // The hidden job list: rows in insertion order, indexed from 1, keys unique.

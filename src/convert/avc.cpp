@@ -4,6 +4,7 @@
 #include "common/timer.h"
 #include "convert/command_line.h"
 
+#include <chrono>
 #include <filesystem>
 
 namespace drevolk {
@@ -11,6 +12,9 @@ namespace drevolk {
 namespace {
 
 constexpr int PollInterval = 300;
+// How long a leaving program lets the converter wind down before it is killed. ffmpeg stops within
+// a few tens of milliseconds when asked, and within some hundreds on a heavily loaded machine.
+constexpr std::chrono::milliseconds WindDownTime{1000};
 
 bool isFile(const std::string& path)
 {
@@ -157,6 +161,16 @@ void AVC::CancelConvert()
 {
     if (converter_)
         converter_->killGroup();
+}
+
+void AVC::EndWithProgram()
+{
+    if (!converter_)
+        return;
+    converter_->endGroupAndCollect(WindDownTime);
+    converter_.reset();
+    Timer1_.setEnabled(false);
+    settings_ = {};
 }
 
 void AVC::Timer1_Tick()

@@ -59,6 +59,12 @@ public:
     // through the poll as usual.
     void CancelConvert();
 
+    // The program is leaving: a running converter ends now, with everything it started, and is
+    // collected; it is given a moment to put away its unfinished output first. No event follows,
+    // and the engine is idle again. Blocks for at most two seconds, and that only when the
+    // converter will not stop when asked.
+    void EndWithProgram();
+
     // The command line last built, the converter's path first.
     const std::string& commandLine() const { return commandLine_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,11 @@ public:
     virtual bool drainOutput() = 0;
     // Ends the child's whole process group: helpers it started hold the pipe too.
     virtual void killGroup() = 0;
+    // Ends the child's whole process group and collects the child before it returns: the group is
+    // asked to end, the child is given up to `grace` to put away what it started, then the group
+    // is killed and given as long again to end. It blocks, so it is only for a program that is
+    // leaving.
+    virtual void endGroupAndCollect(std::chrono::milliseconds grace) = 0;
     // Collects the child's end without waiting; false while it is still running.
     virtual bool tryReap() = 0;
     // The exit status once reaped; empty when it was ended by a signal or is not reaped yet.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstddef>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,48 @@ void PosixChildProcess::killGroup()
     // Once the leader is reaped its id may be reused: never signal it then.
     if (!reaped_)
         ::kill(-pid_, SIGKILL);
+}
+
+void PosixChildProcess::endGroupAndCollect(std::chrono::milliseconds grace)
+{
+    if (reaped_)
+        return;
+    ::kill(-pid_, SIGTERM);
+    exitsWithin(grace);
+    // Whatever is left of the group goes, all of it when the converter would not stop. Not yet
+    // collected, the converter still holds its id, so the group's id names only what it started.
+    ::kill(-pid_, SIGKILL);
+    // A killed process ends at once unless the kernel holds it in an uninterruptible wait; it is
+    // then left to whoever inherits it.
+    if (exitsWithin(grace))
+        tryReap();
+}
+
+bool PosixChildProcess::exitsWithin(std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        siginfo_t info = {};
+        // Seen without being collected.
+        const int result =
+            ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (result == 0 && info.si_pid == pid_)
+            return true;
+        if (result < 0 && errno != EINTR)
+            return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        if (exitFd_ >= 0) {
+            pollfd exit{exitFd_, POLLIN, 0};
+            ::poll(&exit, 1, static_cast<int>(left.count()));
+        }
+        else {
+            ::usleep(static_cast<useconds_t>(std::min<long long>(left.count(), 10) * 1000));
+        }
+    }
 }
 
 bool PosixChildProcess::tryReap()

@@ -24,6 +24,7 @@ public:
 
     bool drainOutput() override;
     void killGroup() override;
+    void endGroupAndCollect(std::chrono::milliseconds grace) override;
     bool tryReap() override;
     std::optional<int> exitStatus() const override;
     std::string outputTail() const override;
@@ -31,6 +32,8 @@ public:
 
 private:
     void watchExit();
+    // Waits up to `limit` for the child to end, without collecting it; false while it still runs.
+    bool exitsWithin(std::chrono::milliseconds limit);
     void reportIfEnded();
     void drainWhenReadable();
     // Bytes taken, or nothing once the output has ended.

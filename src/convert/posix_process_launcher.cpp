@@ -2,50 +2,79 @@
 
 #include "convert/posix_child_process.h"
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace drevolk {
 
 namespace {
 
-// The spawn's file actions and attributes, released on every path.
-class SpawnSetup {
-public:
-    explicit SpawnSetup(int outputFd)
-    {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
-        // Whatever this program inherited without close-on-exec stays with us.
-        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-
-        posix_spawnattr_init(&attributes);
-        // Own group, so a cancel reaches the converter's helpers and nothing of ours; signals as
-        // in a fresh process, whatever this program ignores or blocks.
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                  POSIX_SPAWN_SETSIGDEF);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        sigset_t signalSet;
-        sigemptyset(&signalSet);
-        posix_spawnattr_setsigmask(&attributes, &signalSet);
-        sigfillset(&signalSet);
-        posix_spawnattr_setsigdefault(&attributes, &signalSet);
-    }
-    ~SpawnSetup()
-    {
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
+// What the child needs between fork and exec, made beforehand: nothing may be allocated there.
+struct ChildSetup {
+    char* const* argv;
+    int outputFd;
+    // Close-on-exec: the child writes its errno there when the exec fails, and the exec closes it.
+    int failureFd;
+    pid_t parent;
 };
+
+// Only calls that are safe after a fork of a threaded program.
+[[noreturn]] void becomeConverter(const ChildSetup& setup)
+{
+    // Signals as in a fresh process, whatever this program catches, ignores or blocks.
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::signal(signal, SIG_DFL);
+    // Own group, so ending the converter reaches its helpers and nothing of ours.
+    ::setpgid(0, 0);
+    // The converter never outlives this program, however the program ends. Were the program gone
+    // already, the child would have a new parent by now, and the signal would never come.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != setup.parent)
+        ::_exit(127);
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input != STDIN_FILENO) {
+        ::dup2(input, STDIN_FILENO);
+        ::close(input);
+    }
+    ::dup2(setup.outputFd, STDOUT_FILENO);
+    ::dup2(setup.outputFd, STDERR_FILENO);
+    // Whatever this program inherited without close-on-exec stays with us.
+    ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(setup.failureFd) - 1, 0);
+    ::close_range(static_cast<unsigned>(setup.failureFd) + 1, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execv(setup.argv[0], setup.argv);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(setup.failureFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Moves a descriptor above the standard streams, where the child's own streams cannot overwrite
+// it; only needed when this program was started with some of them closed.
+int aboveStandardStreams(int fd)
+{
+    if (fd > STDERR_FILENO)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(fd);
+    return moved;
+}
+
+// The errno of a failed exec, or 0 once the child runs the converter.
+int execFailure(int failureReadFd)
+{
+    int error = 0;
+    ssize_t count = 0;
+    do
+        count = ::read(failureReadFd, &error, sizeof error);
+    while (count < 0 && errno == EINTR);
+    return count == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
 
 } // namespace
 
@@ -59,27 +88,46 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std:
     if (::pipe2(ends, O_CLOEXEC) != 0)
         return nullptr;
     const int readEnd = ends[0];
-    const int writeEnd = ends[1];
+    const int writeEnd = aboveStandardStreams(ends[1]);
     // Only our end is non-blocking; the converter writes to its end as to any pipe.
     ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
     // Room for a burst of output between two reads; the default size stands where this is refused.
     ::fcntl(readEnd, F_SETPIPE_SZ, 1024 * 1024);
+    int failure[2];
+    if (::pipe2(failure, O_CLOEXEC) != 0) {
+        ::close(readEnd);
+        ::close(writeEnd);
+        return nullptr;
+    }
+    const int failureWriteEnd = aboveStandardStreams(failure[1]);
 
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    const ChildSetup setup{argv.data(), writeEnd, failureWriteEnd, ::getpid()};
 
-    pid_t pid = 0;
-    int result = 0;
-    {
-        SpawnSetup setup(writeEnd);
-        result =
-            ::posix_spawn(&pid, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
-    }
-    // From here only the child (and whatever it hands the pipe to) holds the write end.
+    // No handler of ours may run in the child before its signals are reset.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeConverter(setup);
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // From here only the child (and whatever it hands the pipe to) holds the write ends.
     ::close(writeEnd);
-    if (result != 0) {
+    ::close(failureWriteEnd);
+    if (pid > 0)
+        // Also done here, so the group exists before anyone may signal it; refused harmlessly
+        // once the child has run the converter.
+        ::setpgid(pid, pid);
+    // Waits only until the exec, as a spawn does.
+    const int error = pid > 0 ? execFailure(failure[0]) : 0;
+    ::close(failure[0]);
+    if (pid < 0 || error != 0) {
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
         ::close(readEnd);
         return nullptr;
     }

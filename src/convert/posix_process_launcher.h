@@ -4,7 +4,9 @@
 
 namespace drevolk {
 
-// The real launcher: pipe2 and posix_spawn. Children left running by an abandoned ChildProcess are
+// The real launcher: pipe2, fork and exec. The child dies with the thread that started it (fork
+// and exec, because a spawn cannot ask for that before the exec), so the launcher belongs to the
+// thread that lives as long as the program. Children left running by an abandoned ChildProcess are
 // collected, without waiting, on later starts.
 class PosixProcessLauncher : public ProcessLauncher {
 public:

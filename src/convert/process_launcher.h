@@ -9,7 +9,8 @@
 namespace drevolk {
 
 // Starts converter processes: standard output and error joined into one pipe that only we read,
-// standard input empty, the child in a process group of its own, no shell involved.
+// standard input empty, the child in a process group of its own, no shell involved. A child never
+// outlives this program, however the program ends.
 class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;

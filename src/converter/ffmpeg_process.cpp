@@ -4,13 +4,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <spawn.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace drevolk {
 
 namespace {
+
+constexpr int TerminationRequests[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t runningFfmpeg = 0;
 
@@ -20,13 +23,41 @@ void passOn(int signal)
         ::kill(static_cast<pid_t>(runningFfmpeg), signal);
 }
 
-void passOnTerminationRequests()
+void setTerminationRequests(void (*handler)(int))
 {
     struct sigaction action = {};
-    action.sa_handler = passOn;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : TerminationRequests)
         ::sigaction(signal, &action, nullptr);
+}
+
+// In the forked child, until it runs ffmpeg.
+[[noreturn]] void becomeFfmpeg(char* const* argv, pid_t parent, int failureFd, const sigset_t& mask)
+{
+    // A request that reaches us now ends us, as it would end ffmpeg.
+    setTerminationRequests(SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    // ffmpeg never outlives us, even when we are killed. Were we gone already, ffmpeg would have a
+    // new parent by now, and the signal would never come.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
+    ::execvp(argv[0], argv);
+    const int error = errno;
+    [[maybe_unused]] const ssize_t written = ::write(failureFd, &error, sizeof error);
+    ::_exit(127);
+}
+
+// The errno of a failed exec, or 0 once the child runs ffmpeg.
+int execFailure(int failureReadFd)
+{
+    int error = 0;
+    ssize_t count = 0;
+    do
+        count = ::read(failureReadFd, &error, sizeof error);
+    while (count < 0 && errno == EINTR);
+    return count == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 } // namespace
@@ -38,9 +69,34 @@ int runFfmpeg(const std::vector<std::string>& arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
-    passOnTerminationRequests();
-    pid_t pid = 0;
-    const int error = ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    int failure[2];
+    if (::pipe2(failure, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(errno));
+        return 127;
+    }
+    // Held back until ffmpeg's pid is known, so a request that comes meanwhile is passed on too.
+    sigset_t requests, previous;
+    sigemptyset(&requests);
+    for (const int signal : TerminationRequests)
+        sigaddset(&requests, signal);
+    ::sigprocmask(SIG_BLOCK, &requests, &previous);
+    setTerminationRequests(passOn);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        becomeFfmpeg(argv.data(), parent, failure[1], previous);
+    const int forkError = errno;
+    ::close(failure[1]);
+    if (pid > 0)
+        runningFfmpeg = pid;
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    const int error = pid > 0 ? execFailure(failure[0]) : forkError;
+    ::close(failure[0]);
+    if (error != 0) {
+        runningFfmpeg = 0;
+        if (pid > 0)
+            ::waitpid(pid, nullptr, 0);
+    }
     if (error == ENOENT) {
         std::fputs("avf.dll: ffmpeg was not found; install ffmpeg to convert files\n", stderr);
         return 127;
@@ -49,14 +105,20 @@ int runFfmpeg(const std::vector<std::string>& arguments)
         std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(error));
         return 127;
     }
-    runningFfmpeg = pid;
 
+    // Its end is awaited without collecting it: until it is collected its pid cannot be reused,
+    // so a request passed on meanwhile reaches only ffmpeg.
+    siginfo_t ended = {};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0) {
+        if (errno != EINTR)
+            return 127;
+    }
+    runningFfmpeg = 0;
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return 127;
     }
-    runningFfmpeg = 0;
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);

@@ -1,8 +1,10 @@
 #include "app/form1_fixture.h"
+#include "common/job_log.h"
+#include "convert/process_probe.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace drevolk::test {
 namespace {
@@ -23,20 +25,83 @@ TEST_F(Shutdown, RemovesThePreviewFileAndReleasesTheEngine)
     form.Form_Unload();
 }
 
-TEST_F(Shutdown, LetsARunningConversionFinishOnItsOwn)
+// The program leaves during a conversion: the converter is ended with the helper it started and
+// collected, no MP3 appears, the FLV stays, and the job's log line says so.
+class LeavingDuringAConversion : public Form1Test {
+protected:
+    void SetUp() override
+    {
+        Form1Test::SetUp();
+        form.setJobLog(&log);
+        Wsc.URL = page;
+    }
+
+    void leave(const std::function<void()>& how)
+    {
+        const std::string pidFile = appFolder.file("pid");
+        const std::string helperFile = appFolder.file("helper");
+        installConverter(0, "(sleep 600) & echo $! > '" + helperFile + ".part'; mv '" + helperFile +
+                                ".part' '" + helperFile + "'\necho $$ > '" + pidFile +
+                                ".part'; mv '" + pidFile + ".part' '" + pidFile +
+                                "'\nexec sleep 600");
+        startConversion("Song");
+        const auto converter = waitForPid(pidFile);
+        const auto helper = waitForPid(helperFile);
+        ASSERT_TRUE(converter && helper);
+
+        how();
+
+        EXPECT_TRUE(processGone(*converter)) << "the converter was ended and collected";
+        EXPECT_TRUE(waitUntil([&] { return processEnded(*helper); }, 1000))
+            << "the converter's helper still runs";
+        EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
+        EXPECT_FALSE(fs::exists(downloaded("Song.mp3")));
+        EXPECT_EQ(completes, 0);
+        std::ifstream file(log.path());
+        std::string line;
+        std::getline(file, line);
+        EXPECT_EQ(line.substr(line.find('\t') + 1),
+                  page + "\t" + downloaded("Song.flv") +
+                      "\tInterrupted\tThe program was closed during the conversion");
+    }
+
+    const std::string page = "http://www.youtube.com/watch?v=abc123";
+    TempFolder stateFolder;
+    JobLog log{stateFolder.file("drevolk/jobs.log")};
+};
+
+TEST_F(LeavingDuringAConversion, ByClosingTheWindow)
 {
-    installConverter(0, "sleep 1");
-    startConversion("Closing");
+    leave([this] {
+        form.Form_QueryUnload();
+        form.Form_Unload();
+    });
+    EXPECT_EQ(form.AVC1(), nullptr);
+}
+
+TEST_F(LeavingDuringAConversion, ByTheCloseImage)
+{
+    leave([this] { form.Image1_Click(); });
+    EXPECT_TRUE(window.ended);
+}
+
+TEST_F(LeavingDuringAConversion, AfterTheUserCancelledItLeavesNoSecondLine)
+{
+    installConverter(0, "exec sleep 600");
+    startConversion("Song");
+    form.cmdCancel_Click();
+    const auto lines = [this] {
+        std::ifstream file(log.path());
+        int count = 0;
+        for (std::string line; std::getline(file, line);)
+            ++count;
+        return count;
+    };
+    const int afterCancel = lines();
     form.Form_QueryUnload();
     form.Form_Unload();
-
-    QElapsedTimer clock;
-    clock.start();
-    while (!fs::exists(downloaded("Closing.mp3")) && clock.elapsed() < 20000)
-        QThread::msleep(50);
-    EXPECT_TRUE(fs::exists(downloaded("Closing.mp3")));
-    EXPECT_TRUE(fs::exists(downloaded("Closing.flv")));
-    EXPECT_EQ(completes, 0);
+    EXPECT_EQ(lines(), afterCancel);
+    EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
 }
 
 } // namespace

@@ -354,6 +354,40 @@ TEST_F(Supervision, DestroyedEngineLeavesItsConverterRunningAndLeaksNothing)
     EXPECT_TRUE(processGone(*pid));
 }
 
+TEST_F(Supervision, EndWithProgramEndsTheConverterAndItsHelpersAndCollectsItWithoutAnEvent)
+{
+    struct Row {
+        const char* name;
+        const char* onRequest;
+        bool windsDown;
+    };
+    for (const Row& row :
+         {Row{"a converter that winds down when asked",
+              "trap 'touch \"$here/wound-down\"; exit 1' TERM", true},
+          Row{"a converter and helper that ignore the request", "trap '' TERM", false}}) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(file("pid"));
+        std::filesystem::remove(file("helper"));
+        std::filesystem::remove(file("wound-down"));
+        engine = makeEngine(folder.path(), events);
+        start(std::string(row.onRequest) + "\n(sleep 600) &\n" + recordPid("$!", "helper") +
+              recordPid("$$", "pid") + "while :; do sleep 0.05; done");
+        const auto pid = waitForPid(file("pid"));
+        const auto helper = waitForPid(file("helper"));
+        ASSERT_TRUE(pid && helper);
+        tickAfterAWhile();
+        events.clear();
+
+        engine->EndWithProgram();
+        EXPECT_TRUE(processGone(*pid)) << "ended and collected before it returns";
+        EXPECT_TRUE(waitUntil([&] { return processEnded(*helper); }, 1000));
+        EXPECT_EQ(std::filesystem::exists(file("wound-down")), row.windsDown);
+        EXPECT_FALSE(timer.isEnabled());
+        timer.tick();
+        EXPECT_TRUE(events.empty());
+    }
+}
+
 TEST_F(Supervision, ConverterGetsItsArgumentsAndAProcessOfItsOwn)
 {
     const std::string appFolder = folder.file("Video Tools");

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <unistd.h>
 
 namespace drevolk::test {
 
@@ -197,6 +198,44 @@ TEST_F(AvfProgram, KilledMidRunLeavesNoFileBehind)
 
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
     EXPECT_EQ(readFile(output), "old");
+}
+
+TEST_F(AvfProgram, KilledAloneItTakesItsFfmpegWithIt)
+{
+    touchFile(tools.file("hang"));
+    start({"-i", input, "-y", "-f", "mp3", output});
+    const auto ffmpeg = waitForPid(tools.file("pid"));
+    ASSERT_TRUE(ffmpeg);
+    ::kill(static_cast<pid_t>(converter.processId()), SIGKILL);
+    ASSERT_TRUE(converter.waitForFinished(60000));
+    EXPECT_TRUE(waitUntil([&] { return processEnded(*ffmpeg); }, 1000)) << "ffmpeg outlived it";
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
+}
+
+// As the program ends it when leaving: its whole group is asked to end.
+TEST_F(AvfProgram, AskedToEndItWaitsForFfmpegAndLeavesNoStagedFile)
+{
+    converter.setChildProcessModifier([] { ::setpgid(0, 0); });
+    for (const bool formatNamed : {true, false}) {
+        SCOPED_TRACE(formatNamed ? "unnamed staging" : "hidden staging");
+        std::filesystem::remove(tools.file("pid"));
+        writeFile(output, "old");
+        touchFile(tools.file("hang"));
+        Words arguments{"-i", input, "-y"};
+        if (formatNamed)
+            arguments.insert(arguments.end(), {"-f", "mp3"});
+        arguments.push_back(output);
+        start(arguments);
+        const auto ffmpeg = waitForPid(tools.file("pid"));
+        ASSERT_TRUE(ffmpeg);
+        ::kill(-static_cast<pid_t>(converter.processId()), SIGTERM);
+        ASSERT_TRUE(converter.waitForFinished(60000));
+        EXPECT_EQ(converter.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(converter.exitCode(), 128 + SIGTERM) << "ffmpeg's end is its own";
+        EXPECT_TRUE(processEnded(*ffmpeg));
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+        EXPECT_EQ(readFile(output), "old");
+    }
 }
 
 TEST_F(AvfProgram, SaysSoWhenFfmpegIsMissing)

@@ -14,6 +14,7 @@ public:
     explicit ScriptedChild(const bool& ended) : ended_(ended) {}
     bool drainOutput() override { return !ended_; }
     void killGroup() override {}
+    void endGroupAndCollect(std::chrono::milliseconds) override {}
     bool tryReap() override { return ended_; }
     std::optional<int> exitStatus() const override { return 0; }
     std::string outputTail() const override { return {}; }

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Black box: whichever way the program goes in the middle of a conversion (its close image, SIGTERM,
+# SIGINT, SIGHUP, SIGKILL), its converter and ffmpeg are gone a second later, no MP3 or staged file is
+# left, the FLV stays, and (unless it was killed) the job log says the job was interrupted.
+BIN_DIR=$1
+ARTIFACTS=$2
+rm -rf "$ARTIFACTS"
+mkdir -p "$ARTIFACTS"
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/netns.sh"
+
+work=$(mktemp -d)
+trap 'cleanup; rm -rf "$work"' EXIT
+make_flv "$work/long.flv" 60
+# ffmpeg as the converter finds it on the PATH, converting at the pace of playback: the conversion
+# lasts a minute, and what it has written so far is real.
+mkdir "$work/tools"
+printf '#!/bin/sh\nexec %s -re "$@"\n' "$(command -v ffmpeg)" >"$work/tools/ffmpeg"
+chmod +x "$work/tools/ffmpeg"
+export PATH="$work/tools:$PATH"
+
+ways=(close-image TERM INT HUP KILL)
+pages=()
+for way in "${ways[@]}"; do
+    pages+=(--page "$way=Left by $way" --video "$way=$work/long.flv")
+done
+start_site "${pages[@]}"
+start_xvfb
+install_program "$BIN_DIR" "$work/app"
+folder="$work/app/Downloaded Files"
+log="$XDG_STATE_HOME/drevolk/jobs.log"
+
+# Started with SIGINT at its default, which a shell's background job would ignore.
+start_converting_program() {
+    env --default-signal=INT "$work/app/drevolk" >>"$ARTIFACTS/drevolk.log" 2>&1 &
+    program_pid=$!
+    started_pids+=($program_pid)
+    wait_until 20 main_window_found || fail "no window named Drevolk appeared"
+}
+
+# Running, as opposed to gone or only waiting to be collected.
+running() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+    [[ $state != Z* ]]
+}
+# The converter child of the program, and the ffmpeg child of the converter.
+converter_found() { converter=$(pgrep -P "$program_pid" -x avf.dll) && [ -n "$converter" ]; }
+ffmpeg_found() { ffmpeg=$(pgrep -P "$converter" -x ffmpeg) && [ -n "$ffmpeg" ]; }
+# ffmpeg has written part of the MP3 into the file that has no name in the folder yet.
+staged_output_grows() {
+    local fd target
+    for fd in /proc/"$ffmpeg"/fd/*; do
+        target=$(readlink "$fd" 2>/dev/null) || continue
+        if [[ $target == "$folder/#"*" (deleted)" ]] && [ "$(stat -L -c %s "$fd")" -gt 0 ]; then
+            return 0
+        fi
+    done
+    return 1
+}
+program_left() { ! running "$program_pid"; }
+log_lines() { [ -f "$log" ] && wc -l <"$log" || echo 0; }
+
+for way in "${ways[@]}"; do
+    title="Left by $way"
+    echo "-- $title"
+    start_converting_program
+    type_address "http://www.youtube.com/watch?v=$way"
+    click_at 300 130
+    close_box Drevolk 120 || fail "no box announced the finished download of $title"
+    wait_until 30 converter_found || fail "no converter started for $title"
+    wait_until 30 ffmpeg_found || fail "the converter started no ffmpeg for $title"
+    wait_until 30 staged_output_grows || fail "ffmpeg wrote nothing for $title"
+    sleep 1
+    screenshot "converting-$way"
+    lines_before=$(log_lines)
+
+    if [ "$way" = close-image ]; then
+        click_at 377 41
+    else
+        kill -s "$way" "$program_pid"
+    fi
+    wait_until 20 program_left || fail "the program did not leave on $way"
+    status=0
+    wait "$program_pid" || status=$?
+    started_pids=("${started_pids[@]:0:${#started_pids[@]}-1}")
+    echo "the program left with status $status"
+    sleep 1
+    running "$converter" && fail "avf.dll still runs 1 s after the program left ($way)"
+    running "$ffmpeg" && fail "ffmpeg still runs 1 s after the program left ($way)"
+
+    [ -f "$folder/$title.flv" ] || fail "the FLV of $title is gone"
+    leftovers=$(find "$folder" -mindepth 1 \( -name '*.mp3' -o -name '.*' \))
+    [ -z "$leftovers" ] || fail "left after $way: $leftovers"
+    if [ "$way" = KILL ]; then
+        [ "$(log_lines)" -eq "$lines_before" ] || fail "a killed program wrote to the job log"
+    else
+        [ "$(log_lines)" -eq $((lines_before + 1)) ] || fail "no job log line for $way"
+        entry=$(tail -n 1 "$log")
+        echo "$entry"
+        [[ $entry == *$'\t'"$folder/$title.flv"$'\tInterrupted\t'* ]] ||
+            fail "the job log line does not say Interrupted: $entry"
+    fi
+done
+echo "PASS"
