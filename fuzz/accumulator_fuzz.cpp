@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text accumulator driven by any sequence of appends, resets and limit changes, against a
 // std::string and the doubling rule of its capacity.
 #include "fetch/text_accumulator.h"

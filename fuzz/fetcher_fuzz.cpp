@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page fetcher over the scripted socket: any byte stream, cut into any arrivals, then the
 // peer's close, a lost connection, or a new fetch. Checked against what the whole stream says:
 // - the fetch ends at most once (RequestComplete or an ending error), and nothing follows the end;

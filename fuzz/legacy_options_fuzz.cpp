@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // avf.dll's rewriting of options on any command line of the engine's shape: "-i" INPUT, any
 // words, OUTPUT. Whatever the words, the two paths come through as given.
 #include "converter/legacy_options.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both extraction routines on any page text, against plain references written the slow, obvious
 // way.
 #include "parse/watch_page.h"

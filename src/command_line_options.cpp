@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_line_options.h"
 
 #include "instance/hand_over_message.h"

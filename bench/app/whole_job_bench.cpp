@@ -17,6 +17,7 @@
 #include "app/controls/qt_timer.h"
 #include "app/form1.h"
 #include "app/real_components.h"
+#include "common/app_folder.h"
 #include "common/job_log.h"
 #include "convert/avc.h"
 #include "converter_exit_watch.h"
@@ -96,7 +97,8 @@ int main(int argc, char** argv)
     RealComponents components(messageBox);
     WexwsHTTP& Wsc = components.Wsc;
     DownYouTube& downYouTube = components.downYouTube;
-    JobLog log(JobLog::defaultPath());
+    // The bench's own log: its jobs are no user's.
+    JobLog log(joinPath(appFolder, "jobs.log"));
     Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
                {appFolder, DownloadFolders::besideProgram(appFolder), log});
     form.Form_Load();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Side by side, in one run: a file generated on the fly by the stand-in site (1 GiB unless told
 // otherwise) downloaded over loopback by DownYouTube on its real read facility and by curl, in
 // alternating order after one uncounted run a side. Bars: our throughput at least 1.0x curl's (the
@@ -6,12 +7,11 @@
 // site that resets the connection at half way: the bytes the site sent twice (what it sent before
 // the reset minus where the second request asked to start) must stay within one receive buffer.
 //
-// Usage: download_bench [--size BYTES] [--rounds N] [--folder DIR] [--smoke]
+// Usage: download_bench [--size BYTES] [--rounds N] [--folder DIR]
 // The machine's load average is printed with the figures: on a busy machine the processor time of
 // each client says more than its wall time.
 // Build with optimisation; standin-site and download_bench_client must sit beside it. Exits 0 when
-// every bar is met, 1 when one is missed, 2 when the bench could not run. --smoke only proves that
-// it runs: a missed bar is printed but does not count.
+// every bar is met, 3 when one is missed, 2 when the bench could not run.
 #include "fixtures/body_source.h"
 
 #include <algorithm>
@@ -36,6 +36,7 @@ namespace {
 constexpr double MiB = 1024.0 * 1024.0;
 constexpr double ThroughputBar = 1.0;
 constexpr double MemoryBarMiB = 40.0;
+constexpr int BarMissed = 3;
 // The read facility's receive buffer: what a cut may cost twice at most.
 constexpr std::int64_t ReceiveBuffer = 128 * 1024;
 
@@ -49,7 +50,6 @@ struct Options {
     std::int64_t size = 1024LL * 1024 * 1024;
     int rounds = 3;
     std::string folder = "/tmp";
-    bool smoke = false;
 };
 
 Options parse(int argc, char** argv)
@@ -57,10 +57,6 @@ Options parse(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
-        if (flag == "--smoke") {
-            options.smoke = true;
-            continue;
-        }
         if (i + 1 == argc)
             fail(flag + " needs a value");
         const std::string value = argv[++i];
@@ -314,7 +310,5 @@ int main(int argc, char** argv)
     std::printf("peak RSS of DownYouTube: %.1f MiB (bar <= %.0f MiB): %s\n", ourPeak, MemoryBarMiB,
                 smallEnough ? "met" : "MISSED");
     const bool resumedWell = measureResumed(bin, options, ours);
-    if (options.smoke)
-        return 0;
-    return fastEnough && smallEnough && resumedWell ? 0 : 1;
+    return fastEnough && smallEnough && resumedWell ? 0 : BarMissed;
 }

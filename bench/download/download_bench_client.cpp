@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // download_bench_client URL FILE: one download through DownYouTube on the real read facility, as
 // the program makes it; exits 0 when the file was saved, 1 otherwise. Measured by download_bench.
 #include "download/curl_async_read.h"

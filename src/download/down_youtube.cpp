@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/down_youtube.h"
 
 #include "download/read_failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fetch/header_table.h"
 
 namespace drevolk {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # --help and --version answer on standard output and exit 0 with no display at all; a usage error says
 # so on standard error with the usage line and exits 2, with a display or without one.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/headless_controls.h"
 #include "app/controls/qt_timer.h"
 #include "app/form1.h"

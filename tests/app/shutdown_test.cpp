@@ -1,5 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1_fixture.h"
-#include "common/job_log.h"
 #include "convert/process_probe.h"
 
 #include <filesystem>
@@ -32,7 +32,6 @@ protected:
     void SetUp() override
     {
         Form1Test::SetUp();
-        form.setJobLog(&log);
         Wsc.URL = page;
     }
 
@@ -66,8 +65,6 @@ protected:
     }
 
     const std::string page = "http://www.youtube.com/watch?v=abc123";
-    TempFolder stateFolder;
-    JobLog log{stateFolder.file("drevolk/jobs.log")};
 };
 
 TEST_F(LeavingDuringAConversion, ByClosingTheWindow)

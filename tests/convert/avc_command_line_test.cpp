@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/avc.h"
 #include "convert/process_probe.h"
 #include "convert/scripted_launcher.h"

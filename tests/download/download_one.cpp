@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // download-one URL FILE: downloads one address to one file as the program does, printing each event
 // of the download manager on its own line as it happens. Exits 0 when the file was saved, 1 when
 // the download failed, 2 when it could not start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A download in a process of its own: killed mid-way, or writing where the file system refuses.
 #include "download/file_view.h"
 #include "fixtures/standin_site.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real read facility over TLS: a certificate the system trusts gives the exact bytes; one it
 // does not trust gives a failed download and no file.
 #include "download/curl_async_read.h"

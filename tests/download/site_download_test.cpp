@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The download manager on the real read facility, against the stand-in site on loopback.
 #include "download/curl_async_read.h"
 #include "download/down_youtube.h"

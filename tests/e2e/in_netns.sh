@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # in_netns.sh COMMAND...: runs COMMAND where only loopback exists and the video site's host name means
 # this machine.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: the program as installed. Installed into a staging root, it turns a watch page into an
 # MP3 in the music folder of whoever runs it, root or an unprivileged user, each with a private,
 # empty home; its program folder is writable and still nothing appears under it.

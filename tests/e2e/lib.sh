@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the end-to-end scripts: a private X server, the program in a folder of its own, and ways to
 # find, click and photograph its windows. Source it; set ARTIFACTS first.
 set -euo pipefail

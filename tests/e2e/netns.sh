@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the calling script again inside a private network and mount namespace in which the video
 # site's host name points at this machine; only loopback exists there. Source it after lib.sh.
 if [ -z "${DREVOLK_IN_NETNS:-}" ]; then

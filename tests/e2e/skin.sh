@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: the skinned window under a real X server. Its pictures answer the mouse, it drags by its
 # background, OPEN and the home-page area reach the desktop's opener with one argument each, and the
 # close image ends the program at once in the middle of a download.

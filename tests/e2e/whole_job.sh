@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: the real program, clicked through a real X server, turns a watch page of the stand-in
 # site into an MP3; an invalid address and a cancelled download are handled as a user expects.
 BIN_DIR=$1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program opens its window under a real X server and keeps running.
 BIN_DIR=$1
 ARTIFACTS=$2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "fetch/system_tcp_socket.h"
 #include "fetch/text_accumulator.h"
 #include "fetch/wexws_http.h"

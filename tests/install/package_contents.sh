@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The Debian package holds the program with its converter, the command, the desktop entry, the icon,
+# The Debian package holds the program with its converter and its installed marker, the command, the desktop entry, the icon,
 # the AppStream description, the manual page, the licence and the changelog; it depends on the
 # library versions its binaries need and on ffmpeg; its changelog's latest entry is its version.
 #   package_contents.sh PACKAGE_DIR
@@ -13,7 +13,9 @@ package=$(find "$1" -maxdepth 1 -name '*.deb')
 [ -n "$package" ] || fail "no package in $1"
 contents=$(dpkg-deb --contents "$package" | awk '{print $6}')
 echo "$contents"
-for path in ./usr/libexec/drevolk/drevolk ./usr/libexec/drevolk/avf.dll ./usr/bin/drevolk \
+# The marker beside the program tells it that it is installed, so it never writes into its folder.
+for path in ./usr/libexec/drevolk/drevolk ./usr/libexec/drevolk/avf.dll \
+    ./usr/libexec/drevolk/installed ./usr/bin/drevolk \
     ./usr/share/applications/drevolk.desktop ./usr/share/icons/hicolor/scalable/apps/drevolk.svg \
     ./usr/share/metainfo/org.drevolk.drevolk.metainfo.xml ./usr/share/man/man1/drevolk.1.gz \
     ./usr/share/doc/drevolk/copyright ./usr/share/doc/drevolk/changelog.gz; do

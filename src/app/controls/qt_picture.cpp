@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/qt_picture.h"
 
 #include "app/controls/skin_art.h"
