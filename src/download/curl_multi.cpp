@@ -58,7 +58,6 @@ CurlMulti::~CurlMulti()
 
 bool CurlMulti::add(CURL* easy, Ended ended)
 {
-
     if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
         return false;
     transfers_[easy] = std::move(ended);
