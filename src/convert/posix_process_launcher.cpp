@@ -2,11 +2,10 @@
 #include "convert/posix_process_launcher.h"
 
 #include "convert/posix_child_process.h"
+#include "exec/child_exec.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,11 +30,8 @@ struct ChildSetup {
         ::signal(signal, SIG_DFL);
     // Own group, so ending the converter reaches its helpers and nothing of ours.
     ::setpgid(0, 0);
-    // The converter never outlives this program, however the program ends. Were the program gone
-    // already, the child would have a new parent by now, and the signal would never come.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != setup.parent)
-        ::_exit(127);
+    // The converter never outlives this program, however the program ends.
+    dieWithParent(setup.parent);
     const int input = ::open("/dev/null", O_RDONLY);
     if (input != STDIN_FILENO) {
         ::dup2(input, STDIN_FILENO);
@@ -49,10 +45,7 @@ struct ChildSetup {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv(setup.argv[0], setup.argv);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(setup.failureFd, &error, sizeof error);
-    ::_exit(127);
+    execOrReport(setup.argv, setup.failureFd, false);
 }
 
 // Moves a descriptor above the standard streams, where the child's own streams cannot overwrite
@@ -64,17 +57,6 @@ int aboveStandardStreams(int fd)
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     ::close(fd);
     return moved;
-}
-
-// The errno of a failed exec, or 0 once the child runs the converter.
-int execFailure(int failureReadFd)
-{
-    int error = 0;
-    ssize_t count = 0;
-    do
-        count = ::read(failureReadFd, &error, sizeof error);
-    while (count < 0 && errno == EINTR);
-    return count == static_cast<ssize_t>(sizeof error) ? error : 0;
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/ffmpeg_process.h"
 
+#include "exec/child_exec.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,26 +40,9 @@ void setTerminationRequests(void (*handler)(int))
     // A request that reaches us now ends us, as it would end ffmpeg.
     setTerminationRequests(SIG_DFL);
     ::sigprocmask(SIG_SETMASK, &mask, nullptr);
-    // ffmpeg never outlives us, even when we are killed. Were we gone already, ffmpeg would have a
-    // new parent by now, and the signal would never come.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent)
-        ::_exit(127);
-    ::execvp(argv[0], argv);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t written = ::write(failureFd, &error, sizeof error);
-    ::_exit(127);
-}
-
-// The errno of a failed exec, or 0 once the child runs ffmpeg.
-int execFailure(int failureReadFd)
-{
-    int error = 0;
-    ssize_t count = 0;
-    do
-        count = ::read(failureReadFd, &error, sizeof error);
-    while (count < 0 && errno == EINTR);
-    return count == static_cast<ssize_t>(sizeof error) ? error : 0;
+    // ffmpeg never outlives us, even when we are killed.
+    dieWithParent(parent);
+    execOrReport(argv, failureFd, true);
 }
 
 } // namespace
