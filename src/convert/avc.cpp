@@ -124,6 +124,17 @@ void AVC::setAudioChannels(const std::string& value)
     settings_.AudioChannels = value;
 }
 
+void AVC::setConverterEnvironment(std::vector<std::string> variables)
+{
+    converterEnvironment_ = std::move(variables);
+}
+
+void AVC::forgetSettings()
+{
+    settings_ = {};
+    converterEnvironment_.clear();
+}
+
 void AVC::ConvertMedia(bool OverWrite)
 {
     if (settings_.SourceFile.empty()) {
@@ -147,7 +158,7 @@ void AVC::ConvertMedia(bool OverWrite)
 
 void AVC::StartConverter(const std::vector<std::string>& arguments)
 {
-    converter_ = launcher_.start(arguments);
+    converter_ = launcher_.start(arguments, converterEnvironment_);
     if (!converter_) {
         // Reported, so the window does not wait for a run that never began.
         emit ErrorEvent(StartFailureText, ConversionErrorKind::ConverterNotStarted);
@@ -171,7 +182,7 @@ void AVC::EndWithProgram()
     converter_->endGroupAndCollect(WindDownTime);
     converter_.reset();
     Timer1_.setEnabled(false);
-    settings_ = {};
+    forgetSettings();
 }
 
 void AVC::Timer1_Tick()
@@ -190,7 +201,7 @@ void AVC::Timer1_Tick()
     result.detail = converter_->outputTail();
     converter_.reset();
     Timer1_.setEnabled(false);
-    settings_ = {};
+    forgetSettings();
     emit Complete(result);
 }
 

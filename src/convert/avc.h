@@ -49,6 +49,9 @@ public:
     void setAudioFourCCTag(const std::string& value);
     void setAudioSamples(const std::string& value);
     void setAudioChannels(const std::string& value);
+    // Variables ("NAME=value") the next converter run gets on top of this program's environment;
+    // they go with the settings when the run ends.
+    void setConverterEnvironment(std::vector<std::string> variables);
 
     // The ErrorEvent text of a converter that is there but could not be started.
     static inline const std::string StartFailureText =
@@ -76,12 +79,14 @@ signals:
 
 private:
     void StartConverter(const std::vector<std::string>& arguments);
+    void forgetSettings();
     void Timer1_Tick();
 
     Timer& Timer1_;
     const std::string appFolder_;
     ProcessLauncher& launcher_;
     ConversionSettings settings_;
+    std::vector<std::string> converterEnvironment_;
     std::string commandLine_;
     std::unique_ptr<ChildProcess> converter_;
 };

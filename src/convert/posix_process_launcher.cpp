@@ -4,8 +4,10 @@
 #include "convert/posix_child_process.h"
 #include "exec/child_exec.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@ namespace {
 // What the child needs between fork and exec, made beforehand: nothing may be allocated there.
 struct ChildSetup {
     char* const* argv;
+    char* const* envp;
     int outputFd;
     // Close-on-exec: the child writes its errno there when the exec fails, and the exec closes it.
     int failureFd;
@@ -45,7 +48,7 @@ struct ChildSetup {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    execOrReport(setup.argv, setup.failureFd, false);
+    execOrReport(setup.argv, setup.failureFd, false, setup.envp);
 }
 
 // Moves a descriptor above the standard streams, where the child's own streams cannot overwrite
@@ -59,9 +62,37 @@ int aboveStandardStreams(int fd)
     return moved;
 }
 
+// Our environment without the variables `added` sets, then `added`.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& added)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current(*entry);
+        const std::string_view name = current.substr(0, current.find('=') + 1);
+        const bool replaced = std::any_of(added.begin(), added.end(), [name](const std::string& a) {
+            return std::string_view(a).substr(0, a.find('=') + 1) == name;
+        });
+        if (!replaced)
+            entries.emplace_back(current);
+    }
+    entries.insert(entries.end(), added.begin(), added.end());
+    return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
-std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std::string>& arguments)
+std::unique_ptr<ChildProcess>
+PosixProcessLauncher::start(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment)
 {
     reapAbandonedChildren();
     if (arguments.empty())
@@ -84,11 +115,11 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std:
     }
     const int failureWriteEnd = aboveStandardStreams(failure[1]);
 
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const ChildSetup setup{argv.data(), writeEnd, failureWriteEnd, ::getpid()};
+    std::vector<std::string> words = arguments;
+    const std::vector<char*> argv = pointersTo(words);
+    std::vector<std::string> variables = childEnvironment(environment);
+    const std::vector<char*> envp = pointersTo(variables);
+    const ChildSetup setup{argv.data(), envp.data(), writeEnd, failureWriteEnd, ::getpid()};
 
     // No handler of ours may run in the child before its signals are reset.
     sigset_t all, previous;

@@ -16,9 +16,11 @@ class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
 
-    // arguments[0] is the program's path and also the child's argv[0]. Null when the pipe or the
-    // process cannot be started.
-    virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) = 0;
+    // arguments[0] is the program's path and also the child's argv[0]. The child has our
+    // environment with `environment` ("NAME=value" each) set on top of it. Null when the pipe or
+    // the process cannot be started.
+    virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment) = 0;
 };
 
 } // namespace drevolk

@@ -62,7 +62,7 @@ TEST(ConverterStart, TheConverterGetsNoSignalThisProgramIgnoresOrHoldsBack)
     TempFolder folder;
     writeShellScript(folder.path(), "grep -E 'Sig(Ign|Blk)' /proc/$$/status > \"$here/signals\"");
     PosixProcessLauncher launcher;
-    const auto converter = launcher.start({folder.file("avf.dll")});
+    const auto converter = launcher.start({folder.file("avf.dll")}, {});
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::signal(SIGTERM, SIG_DFL);
     ASSERT_TRUE(converter);

@@ -28,15 +28,18 @@ private:
 // Records each start; refuses it when told, as when no pipe or process can be had.
 class ScriptedLauncher : public ProcessLauncher {
 public:
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) override
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment) override
     {
         started.push_back(arguments);
+        environments.push_back(environment);
         if (refuse)
             return nullptr;
         return std::make_unique<ScriptedChild>(childEnded);
     }
 
     std::vector<std::vector<std::string>> started;
+    std::vector<std::vector<std::string>> environments;
     bool refuse = false;
     bool childEnded = false;
 };
