@@ -234,7 +234,9 @@ TEST_F(ConversionHandOff, TheMp3IsNamedTaggedAndFlushedBeforeTheFlvGoes)
     const std::string record = tools.file("record");
     Wsc.URL = "http://www.youtube.com/watch?v=abc123";
     pageArrives(title);
-    ASSERT_TRUE(makeFlv(flv));
+    // Made under a plain name: the tool's arguments travel as Unicode, the title is Latin-1.
+    ASSERT_TRUE(makeFlv(tools.file("made.flv")));
+    fs::rename(tools.file("made.flv"), flv);
     {
         const ScopedVariable preload("LD_PRELOAD", binaryFolder() + "/libpublication_recorder.so");
         const ScopedVariable sanitizer("ASAN_OPTIONS", "verify_asan_link_order=0");
