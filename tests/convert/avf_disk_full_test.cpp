@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/sound_files.h"
+#include "support/mount_namespace.h"
 #include "support/temp_folder.h"
 
 #include <QCryptographicHash>
@@ -25,26 +26,6 @@ std::string sha256Of(const std::string& path)
                                     QCryptographicHash::Sha256)
         .toHex()
         .toStdString();
-}
-
-// How to run a command in a mount namespace of its own here, or nothing when this machine allows
-// none.
-QStringList mountNamespacePrefix()
-{
-    const QStringList candidates[] = {
-        {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-         QStringLiteral("private")},
-        {QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-         QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")},
-    };
-    for (const QStringList& prefix : candidates) {
-        QProcess probe;
-        probe.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral("true")});
-        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return prefix;
-    }
-    return {};
 }
 
 // What a conversion on a full disk left: seen from inside its namespace, before the file system

@@ -26,29 +26,34 @@ std::string contentOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool SoundFiles::make(int seconds)
+bool SoundFiles::makeSource(int seconds)
 {
     const std::string length = std::to_string(seconds);
-    if (runTool("ffmpeg", {"-nostdin",
-                           "-v",
-                           "error",
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "sine=frequency=440:duration=" + length,
-                           "-f",
-                           "lavfi",
-                           "-i",
-                           "color=c=blue:size=160x120:rate=25:duration=" + length,
-                           "-c:v",
-                           "flv1",
-                           "-c:a",
-                           "libmp3lame",
-                           "-ar",
-                           "22050",
-                           "-ac",
-                           "1",
-                           source()}) != 0)
+    return runTool("ffmpeg", {"-nostdin",
+                              "-v",
+                              "error",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "sine=frequency=440:duration=" + length,
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "color=c=blue:size=160x120:rate=25:duration=" + length,
+                              "-c:v",
+                              "flv1",
+                              "-c:a",
+                              "libmp3lame",
+                              "-ar",
+                              "22050",
+                              "-ac",
+                              "1",
+                              source()}) == 0;
+}
+
+bool SoundFiles::make(int seconds)
+{
+    if (!makeSource(seconds))
         return false;
     const auto mp3 = [&](const std::string& path, std::vector<std::string> options) {
         std::vector<std::string> arguments{"-nostdin", "-v", "error", "-i",   source(),

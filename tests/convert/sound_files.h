@@ -19,6 +19,8 @@ class SoundFiles {
 public:
     // False when ffmpeg is missing or failed.
     bool make(int seconds);
+    // The FLV alone.
+    bool makeSource(int seconds);
     // The FLV.
     std::string source() const { return folder_.file("source.flv"); }
     // What the engine asks for: 160 kbit/s, 44100 Hz, 2 channels, all of it.

@@ -2,6 +2,7 @@
 // A download in a process of its own: killed mid-way, or writing where the file system refuses.
 #include "download/file_view.h"
 #include "fixtures/standin_site.h"
+#include "support/mount_namespace.h"
 #include "support/temp_folder.h"
 
 #include <QProcess>
@@ -68,26 +69,6 @@ TEST(DownloadProcess, KilledMidDownloadLeavesTheFolderEmpty)
     EXPECT_EQ(helper.process().exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(entriesOf(folder.path()).isEmpty())
         << entriesOf(folder.path()).join(u' ').toStdString();
-}
-
-// How to run a command in a mount namespace of its own here, or nothing when this machine allows
-// none.
-QStringList mountNamespacePrefix()
-{
-    const QStringList candidates[] = {
-        {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-         QStringLiteral("private")},
-        {QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-         QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")},
-    };
-    for (const QStringList& prefix : candidates) {
-        QProcess probe;
-        probe.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral("true")});
-        if (probe.waitForFinished(Patience) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return prefix;
-    }
-    return {};
 }
 
 TEST(DownloadProcess, FileSystemThatRefusesTheBytesMakesAFailedDownload)
