@@ -103,7 +103,7 @@ struct Row {
     std::size_t requests;
     int restarts = 0;
     // What each request asked for (see asked()), " | " between them; empty: not looked at.
-    std::string asks;
+    std::string asks = {};
     // The file is kept as it reads after it changed on the site.
     bool changed = false;
 };
@@ -125,10 +125,13 @@ std::string asked(const std::string& request)
 }
 
 // An orderly close half way, the first time only: the client then holds exactly the bytes sent.
+// Paced, so that a file that starts over shows in the reports.
 void cutHalfwayOnce(Delivery& d)
 {
     d.cutAfter = Size / 2;
     d.faultyResponses = 1;
+    d.pieces = {100000};
+    d.pauseMs = 10;
 }
 
 std::string video(StandInSite& site)
@@ -349,9 +352,10 @@ TEST_F(ReadFaults, EachFramingAndFaultEndsAsItShould)
              d.rangeTotalShift = 1;
          }),
          "The server resumed a file of 1,000,001 bytes instead of 1,000,000 bytes", 2},
-        {"a 416 although bytes are missing", with([](D& d) {
+        {"a 416 naming the bytes held as the total, not the first answer's", with([](D& d) {
              cutHalfwayOnce(d);
              d.refuseRanges = true;
+             d.rangeTotalShift = -Size / 2;
          }),
          "HTTP status 416 Range Not Satisfiable", 2},
         {"chunked, cut before the last chunk, a 416 naming another total", with([](D& d) {
