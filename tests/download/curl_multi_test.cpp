@@ -82,10 +82,11 @@ TEST(CurlMulti, NoWakeOfItsOwnOnceTheTransferIsConnected)
     ASSERT_TRUE(QTest::qWaitFor([&] { return begun; }, Patience));
     QTest::qWait(100);
 
-    // A stalled body: curl waits on its socket alone. Woken every 250 ms, this would be 6.
+    // A stalled body: curl waits on its socket, and on a timer of its own now and then (about once
+    // a second). Woken every 250 ms as well, this would be 6 or more.
     wakes = 0;
     QTest::qWait(1500);
-    EXPECT_LE(wakes, 1);
+    EXPECT_LE(wakes, 3);
 }
 
 } // namespace
