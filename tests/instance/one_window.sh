@@ -126,6 +126,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 for runtime in "${passed_over[@]}"; do
     export XDG_RUNTIME_DIR=$runtime
+    # The socket a killed window left is no sign of this one.
+    rm -f "$private/drevolk.socket"
     start_window
     wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private beside $runtime"
     [ -z "$(ls -A "$runtime")" ] || fail "$runtime was used"
@@ -137,6 +139,7 @@ unset XDG_RUNTIME_DIR
 echo "-- whatever the umask, the socket is the user's alone; a clean quit takes socket and lock"
 umask_before=$(umask)
 umask 000
+rm -f "$private/drevolk.socket"
 start_window
 umask "$umask_before"
 wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket under umask 000"
