@@ -50,7 +50,8 @@ public:
             QDesktopServices::unsetUrlHandler(scheme);
     }
 
-    // The folders xdg-open was given, once `count` of them have come or `waitMs` is over.
+    // The folders xdg-open was given as file addresses, once `count` of them have come or `waitMs`
+    // is over.
     QStringList folders(qsizetype count, int waitMs = 10000)
     {
         QStringList lines;
@@ -61,6 +62,8 @@ public:
                 lines = file.open(QIODevice::ReadOnly)
                             ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
                             : QStringList();
+                for (QString& line : lines)
+                    line = QUrl(line, QUrl::StrictMode).toLocalFile();
                 return lines.size() >= count;
             },
             waitMs));

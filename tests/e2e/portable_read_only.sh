@@ -64,14 +64,14 @@ grep -qF "	http://www.youtube.com/watch?v=song1	$music/Blue Song.mp3	Converted	"
 
 echo "-- OPEN shows the music folder"
 click_at 222 225
-wait_until 10 grep -qxF "$music" "$work/opened" || fail "OPEN did not show $music"
+wait_until 10 grep -qxF "file://$music" "$work/opened" || fail "OPEN did not show $music"
 no_window_named Error || fail "an Error box came while the folder was shown"
 
 echo "-- OPEN that cannot show the folder says so in an Error box"
 touch "$work/no-opener"
 click_at 222 225
 close_box Error 20 || fail "no Error box when the folder could not be shown"
-[ "$(grep -cxF "$music" "$work/opened")" -eq 2 ] || fail "the second OPEN was not tried"
+[ "$(grep -cxF "file://$music" "$work/opened")" -eq 2 ] || fail "the second OPEN was not tried"
 
 echo "-- a clean quit leaves neither the socket nor the lock"
 kill -TERM "$program_pid"

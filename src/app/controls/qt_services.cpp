@@ -77,7 +77,9 @@ void QtDesktopOpener::openFolder(const std::string& folder,
     const QByteArray path(folder.data(), static_cast<qsizetype>(folder.size()));
     auto* opener = new QProcess(&running_);
     opener->setProgram(QStringLiteral("xdg-open"));
-    opener->setArguments({QFile::decodeName(path)});
+    // As a file address, which xdg-open takes whatever the bytes of the name.
+    opener->setArguments(
+        {QString::fromLatin1(QUrl::fromLocalFile(QFile::decodeName(path)).toEncoded())});
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setStandardOutputFile(QProcess::nullDevice());
     opener->setStandardErrorFile(QProcess::nullDevice());
