@@ -148,6 +148,7 @@ public:
 private:
     // Makes the download folder when missing; false, with the reason kept, when there is none.
     bool adoptDownloadFolder();
+    bool adoptDownloadFolder(DownloadFolderChoice choice);
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
     std::string jobFilePath(const std::string& title) const;

@@ -10,13 +10,13 @@ namespace drevolk::test {
 namespace {
 
 DownloadFolders downloadFoldersOf(const TempFolder& appFolder,
-                                  const std::vector<std::string>& installedFolders)
+                                  const std::vector<std::string>& userFolders, bool installed)
 {
-    if (installedFolders.empty())
-        return DownloadFolders::besideProgram(appFolder.path());
     std::vector<std::string> folders;
-    for (const std::string& name : installedFolders)
+    for (const std::string& name : userFolders)
         folders.push_back(appFolder.file(name));
+    if (folders.empty() || !installed)
+        return DownloadFolders::besideProgram(appFolder.path(), folders);
     return DownloadFolders::forUser(folders);
 }
 
@@ -33,10 +33,10 @@ std::string smallMp3()
 
 } // namespace
 
-Form1Test::Form1Test(const std::vector<std::string>& installedFolders)
+Form1Test::Form1Test(const std::vector<std::string>& userFolders, bool installed)
     : Wsc(socket), downYouTube(facility, messageBox),
       form(lend(time1, Timer1, messageBox, eventPump), Form1Components{Wsc, downYouTube, launcher},
-           {appFolder.path(), downloadFoldersOf(appFolder, installedFolders), log})
+           {appFolder.path(), downloadFoldersOf(appFolder, userFolders, installed), log})
 {
     txturl.setText("http://");
 }

@@ -14,24 +14,60 @@
 #include <QUrl>
 #include <QWindow>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace drevolk::test {
 namespace {
 
-// Takes what the desktop's opener would be given, so no program starts.
+// Takes what the desktop's opener would be given, so no program of the desktop starts: addresses
+// through the toolkit's handlers, folders through an xdg-open of ours first on the PATH, which
+// ends with `folderStatus` (without one, there is no xdg-open at all).
 class RecordingOpener : public QObject {
     Q_OBJECT
 public:
-    RecordingOpener()
+    explicit RecordingOpener(std::optional<int> folderStatus = 0)
+        : savedPath_(qgetenv("PATH")), record_(bin_.file("folders"))
     {
         for (const auto& scheme : schemes())
             QDesktopServices::setUrlHandler(scheme, this, "open");
+        if (folderStatus) {
+            const std::string opener = bin_.file("xdg-open");
+            std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_
+                                  << "'\nexit " << *folderStatus << "\n";
+            std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+            qputenv("PATH", QByteArray::fromStdString(bin_.path()) + ':' + savedPath_);
+        }
+        else {
+            qputenv("PATH", QByteArray::fromStdString(bin_.path()));
+        }
     }
     ~RecordingOpener() override
     {
+        qputenv("PATH", savedPath_);
         for (const auto& scheme : schemes())
             QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    // The folders xdg-open was given as file addresses, once `count` of them have come or `waitMs`
+    // is over.
+    QStringList folders(qsizetype count, int waitMs = 10000)
+    {
+        QStringList lines;
+        // Fewer than `count` is an answer too: the caller compares.
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                QFile file(QString::fromStdString(record_));
+                lines = file.open(QIODevice::ReadOnly)
+                            ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
+                            : QStringList();
+                for (QString& line : lines)
+                    line = QUrl(line, QUrl::StrictMode).toLocalFile();
+                return lines.size() >= count;
+            },
+            waitMs));
+        return lines;
     }
 
     QList<QUrl> urls;
@@ -44,6 +80,10 @@ private:
     {
         return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
     }
+
+    TempFolder bin_;
+    QByteArray savedPath_;
+    std::string record_;
 };
 
 // The real window, offscreen, driven through its platform window as a user's mouse would.
@@ -57,6 +97,7 @@ protected:
         QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 boxTexts.append(box->text());
+                boxTitles.append(box->windowTitle());
                 box->done(QMessageBox::Ok);
             }
         });
@@ -88,6 +129,7 @@ protected:
     MainWindow& window;
     QTimer boxCloser;
     QStringList boxTexts;
+    QStringList boxTitles;
 };
 
 TEST_F(SkinnedWindowOnScreen, PictureButtonsShowTheirPressedPictureForAnyMouseButton)
@@ -115,7 +157,7 @@ TEST_F(SkinnedWindowOnScreen, PictureButtonsShowTheirPressedPictureForAnyMouseBu
         }
     }
     EXPECT_TRUE(boxTexts.isEmpty()) << "DOWNLOAD was clicked";
-    EXPECT_TRUE(opener.urls.isEmpty()) << "OPEN was clicked";
+    EXPECT_TRUE(opener.folders(1, 500).isEmpty()) << "OPEN was clicked";
     EXPECT_EQ(window.SB1().SimpleText(), "Ready");
 }
 
@@ -195,23 +237,40 @@ TEST_F(SkinnedWindowOnScreen, DragsOnlyFromTheBackgroundWithTheLeftButtonAlone)
         QTest::mouseMove(screen(), background + QPoint(-20, 0));
         EXPECT_EQ(window.pos(), expected) << "the window follows the mouse after the button is up";
     }
-    EXPECT_EQ(opener.urls.size(), 1) << "OPEN was clicked once, in its own case";
+    EXPECT_EQ(opener.folders(2, 500).size(), 1) << "OPEN was clicked once, in its own case";
 }
 
 TEST_F(SkinnedWindowOnScreen, ADoubleClickOnOpenOpensOneFolderWindow)
 {
     RecordingOpener opener;
     QTest::mouseDClick(screen(), Qt::LeftButton, {}, centreOf(window.Command5()));
-    EXPECT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.folders(2, 500).size(), 1);
     EXPECT_EQ(window.Command5().picture(), Picture::Command5off);
 }
 
-TEST_F(SkinnedWindowOnScreen, WithoutAnOpenerOnTheMachineOpenSaysSoAndTheWindowCarriesOn)
+TEST_F(SkinnedWindowOnScreen, OpenThatCannotShowTheFolderSaysWhyInAnErrorBoxAndTheWindowCarriesOn)
 {
-    leftClick(window.Command5());
-    EXPECT_EQ(window.SB1().SimpleText(), "Cannot open the download folder");
-    EXPECT_TRUE(window.SB1().toolTip().contains(QStringLiteral("Downloaded Files")))
-        << window.SB1().toolTip().toStdString();
+    const struct {
+        std::optional<int> status;
+        QString why;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("xdg-open, which shows folders, could not be started")},
+        {3, QStringLiteral("no program to show folders was found")},
+        {4, QStringLiteral("the program that shows folders failed (xdg-open ended with status 4)")},
+    };
+    const QString folder =
+        QFile::decodeName(QByteArray::fromStdString(appFolder.file("app/Downloaded Files")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.value_or(-1));
+        RecordingOpener opener(c.status);
+        boxTexts.clear();
+        leftClick(window.Command5());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxTexts.isEmpty(); }, 10000));
+        EXPECT_EQ(boxTexts, QStringList{QStringLiteral("Cannot show the download folder ") +
+                                        folder + QStringLiteral(": ") + c.why});
+        EXPECT_EQ(boxTitles, QStringList{QStringLiteral("Error")});
+        boxTitles.clear();
+    }
     clickHomePage();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.Command5().picture(), Picture::Command5off);
@@ -233,15 +292,13 @@ protected:
     SkinnedWindowInAnAwkwardFolder() : SkinnedWindowOnScreen("x/a b; $(touch pwned) 'q'") {}
 };
 
-TEST_F(SkinnedWindowInAnAwkwardFolder, OpenGivesTheOpenerTheDownloadFolderAsOneUrl)
+TEST_F(SkinnedWindowInAnAwkwardFolder, OpenGivesTheOpenerTheDownloadFolderAsOneArgument)
 {
     RecordingOpener opener;
     leftClick(window.Command5());
-    ASSERT_EQ(opener.urls.size(), 1);
-    const QUrl& url = opener.urls.constFirst();
-    EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-    EXPECT_EQ(url.toLocalFile(), QFile::decodeName(QByteArray::fromStdString(appFolder.file(
-                                     "x/a b; $(touch pwned) 'q'/Downloaded Files"))));
+    EXPECT_EQ(opener.folders(1),
+              QStringList{QFile::decodeName(QByteArray::fromStdString(
+                  appFolder.file("x/a b; $(touch pwned) 'q'/Downloaded Files")))});
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_FALSE(std::filesystem::exists(appFolder.file("x/pwned")));
 }

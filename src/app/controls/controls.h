@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the window's logic needs of its controls. The real window implements these with Qt widgets;
@@ -81,7 +82,10 @@ public:
 class DesktopOpener {
 public:
     virtual ~DesktopOpener() = default;
-    virtual bool openFolder(const std::string& folder) = 0;
+    // A folder that cannot be shown is told to `failed`, with why, once the desktop's program has
+    // given up: later, from the event loop.
+    virtual void openFolder(const std::string& folder,
+                            std::function<void(const std::string& why)> failed) = 0;
     virtual bool openUrl(const std::string& url) = 0;
 };
 

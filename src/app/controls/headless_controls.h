@@ -90,10 +90,11 @@ public:
 
 class HeadlessDesktopOpener : public DesktopOpener {
 public:
-    bool openFolder(const std::string& folder) override
+    void openFolder(const std::string& folder,
+                    std::function<void(const std::string& why)> failed) override
     {
         folders.push_back(folder);
-        return opens;
+        whenFolderFails = std::move(failed);
     }
     bool openUrl(const std::string& url) override
     {
@@ -103,8 +104,8 @@ public:
 
     std::vector<std::string> folders;
     std::vector<std::string> urls;
-    // Whether the desktop has a program that opens them.
-    bool opens = true;
+    // Called by a test when the desktop's program gives up on the last folder.
+    std::function<void(const std::string& why)> whenFolderFails;
 };
 
 class HeadlessFormWindow : public FormWindow {
