@@ -103,6 +103,7 @@ public:
     // `watchPage`: the address of the page the job came from.
     void Add2DownQue(const std::string& URL, const std::string& SaveFile,
                      const std::string& Description, const std::string& watchPage = {});
+    // `FileName`: the path of the job's FLV.
     void DownloadYT(const std::string& URL, const std::string& FileName);
     void DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                                       const std::string& SaveFile);
@@ -150,7 +151,6 @@ private:
     bool adoptDownloadFolder();
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
-    std::string jobFilePath(const std::string& title) const;
     // The job's line in the log, and why it ended as the status line's tooltip; a log that cannot
     // be written says so there too.
     void noteJobEnd(const std::string& address, const std::string& file, const std::string& outcome,

@@ -3,6 +3,7 @@
 #include "app/job_files.h"
 #include "app/progress_text.h"
 #include "download/down_youtube.h"
+#include "parse/watch_page.h"
 
 namespace drevolk {
 
@@ -21,17 +22,20 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
         return;
     row->SubItems[1] = key;
     row->SubItems[2] = "Waiting";
-    row->flvPath = jobFilePath(SaveFile);
-    row->mp3Path = mp3PathFor(row->flvPath);
+    // The name is chosen once, now: the read, the converter and the log all use this path.
+    const std::string flvPath =
+        jobFlvPath(state_.DownloadFolder, jobFileName(SaveFile, ExtractVideoId(URL)), watchPage);
+    row->flvPath = flvPath;
+    row->mp3Path = mp3PathFor(flvPath);
     row->watchPage = watchPage;
     controls_.command1.setEnabled(true);
-    DownloadYT(URL, SaveFile);
+    DownloadYT(URL, flvPath);
 }
 
 void Form1::DownloadYT(const std::string& URL, const std::string& FileName)
 {
     // Only the job just queued starts its read: a row listed earlier is already being read.
-    DownYouTube_.BeginDownload(URL, jobFilePath(FileName));
+    DownYouTube_.BeginDownload(URL, FileName);
 }
 
 void Form1::DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
