@@ -161,7 +161,8 @@ private:
     void dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail);
     // Every listed job leaves the list: its read has just been cancelled.
     void dropListedJobs(JobOutcome outcome);
-    // The program is leaving: a running conversion ends with it, and its job is logged.
+    // The program is leaving: a running conversion ends with it, a finished download waiting on
+    // its box is never converted, and either job is logged.
     void interruptConversion();
 
     Form1Controls controls_;
@@ -181,6 +182,11 @@ private:
     bool addressWaiting_ = false;
     // Counts the user's cancels, so a step that waited in a nested event loop sees one happened.
     std::uint64_t cancels_ = 0;
+    // The key of the job whose finished download the "Drevolk" box announces; empty when no such
+    // box is up.
+    std::string announcedJob_;
+    // The program is going away: nothing new is started, even by a step that resumes after a box.
+    bool leaving_ = false;
 };
 
 } // namespace drevolk

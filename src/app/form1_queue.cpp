@@ -71,12 +71,16 @@ void Form1::DownYouTube_DownloadError(const std::string& SaveFile, const std::st
 void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::string& SaveFile)
 {
     const std::uint64_t cancelsBefore = cancels_;
+    const int index = lstDownload_.IndexOfFlv(SaveFile);
+    announcedJob_ = index != 0 ? lstDownload_.Item(index).Key : std::string();
     controls_.messageBox.show("Download completed. Saving in MP3 format...",
                               MessageStyle::Information, "Drevolk");
+    announcedJob_.clear();
     controls_.command1.setPicture(Picture::Command1off);
     controls_.command1.Refresh();
-    // Cancelled while the box was open: the job is over, its download stays where it is.
-    if (cancels_ != cancelsBefore)
+    // Cancelled, or the program left, while the box was open: the job is over, its download stays
+    // where it is.
+    if (cancels_ != cancelsBefore || leaving_)
         return;
     state_.IsConverting = true;
     std::string formatType = "MP3 Sound(MP3)";
