@@ -21,25 +21,12 @@ start_site "${pages[@]}"
 start_xvfb
 install_program "$BIN_DIR" "$work/app"
 folder="$work/app/Downloaded Files"
-log="$XDG_STATE_HOME/drevolk/jobs.log"
-
-running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ $state != Z* ]]
-}
-program_left() { ! running "$program_pid"; }
-log_lines() { [ -f "$log" ] && wc -l <"$log" || echo 0; }
 
 for way in "${ways[@]}"; do
     title="Boxed by $way"
     echo "-- SIG$way with the box up"
-    # Started with SIGINT at its default, which a shell's background job would ignore.
-    env --default-signal=INT "$work/app/drevolk" >>"$ARTIFACTS/drevolk.log" 2>&1 &
-    program_pid=$!
-    started_pids+=($program_pid)
-    wait_until 20 main_window_found || fail "no window named Drevolk appeared"
-    lines_before=$(log_lines)
+    start_program_int "$work/app"
+    lines_before=$(job_log_lines)
     type_address "http://www.youtube.com/watch?v=$way"
     click_at 300 130
     wait_until 60 box_found Drevolk || fail "no box announced the finished download of $title"
@@ -47,16 +34,13 @@ for way in "${ways[@]}"; do
 
     kill -s "$way" "$program_pid"
     wait_until 20 program_left || fail "the program did not leave on SIG$way"
-    status=0
-    wait "$program_pid" || status=$?
-    started_pids=("${started_pids[@]:0:${#started_pids[@]}-1}")
-    echo "the program left with status $status"
+    collect_program
 
     [ -f "$folder/$title.flv" ] || fail "the FLV of $title is gone"
     leftovers=$(find "$folder" -mindepth 1 \( -name '*.mp3' -o -name '.*' \))
     [ -z "$leftovers" ] || fail "left after SIG$way: $leftovers"
-    [ "$(log_lines)" -eq $((lines_before + 1)) ] || fail "no single job log line for SIG$way"
-    entry=$(tail -n 1 "$log")
+    [ "$(job_log_lines)" -eq $((lines_before + 1)) ] || fail "no single job log line for SIG$way"
+    entry=$(tail -n 1 "$job_log")
     echo "$entry"
     [[ $entry == *$'\t'"$folder/$title.flv"$'\tInterrupted\t'* ]] ||
         fail "the job log line does not say Interrupted: $entry"
