@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1.h"
 
-#include "common/app_folder.h"
 #include "common/job_log.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
@@ -34,11 +33,6 @@ Form1::~Form1() = default;
 void Form1::SetStatus(const std::string& text)
 {
     controls_.SB1.setSimpleText(text);
-}
-
-std::string Form1::jobFilePath(const std::string& title) const
-{
-    return joinPath(state_.DownloadFolder, title + ".flv");
 }
 
 namespace {

@@ -103,6 +103,7 @@ public:
     // `watchPage`: the address of the page the job came from.
     void Add2DownQue(const std::string& URL, const std::string& SaveFile,
                      const std::string& Description, const std::string& watchPage = {});
+    // `FileName`: the path of the job's FLV.
     void DownloadYT(const std::string& URL, const std::string& FileName);
     void DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                                       const std::string& SaveFile);
@@ -151,7 +152,6 @@ private:
     bool adoptDownloadFolder(DownloadFolderChoice choice);
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
-    std::string jobFilePath(const std::string& title) const;
     // The job's line in the log, and why it ended as the status line's tooltip; a log that cannot
     // be written says so there too.
     void noteJobEnd(const std::string& address, const std::string& file, const std::string& outcome,
@@ -162,7 +162,8 @@ private:
     void dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail);
     // Every listed job leaves the list: its read has just been cancelled.
     void dropListedJobs(JobOutcome outcome);
-    // The program is leaving: a running conversion ends with it, and its job is logged.
+    // The program is leaving: a running conversion ends with it, a finished download waiting on
+    // its box is never converted, and either job is logged.
     void interruptConversion();
 
     Form1Controls controls_;
@@ -182,6 +183,11 @@ private:
     bool addressWaiting_ = false;
     // Counts the user's cancels, so a step that waited in a nested event loop sees one happened.
     std::uint64_t cancels_ = 0;
+    // The key of the job whose finished download the "Drevolk" box announces; empty when no such
+    // box is up.
+    std::string announcedJob_;
+    // The program is going away: nothing new is started, even by a step that resumes after a box.
+    bool leaving_ = false;
 };
 
 } // namespace drevolk

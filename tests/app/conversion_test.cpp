@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1_fixture.h"
 #include "convert/process_probe.h"
+#include "support/silent_mp3.h"
+#include "tag/mp3_tags.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -98,6 +100,12 @@ protected:
         return names;
     }
 
+    static std::string contentOf(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), {}};
+    }
+
     TempFolder tools;
     std::string savedPath;
 };
@@ -162,12 +170,20 @@ TEST_F(ConversionHandOff, AFailedConversionKeepsTheFlv)
 
 TEST_F(ConversionHandOff, AConverterKilledMidRunLeavesTheFlvAndNoOtherFile)
 {
+    Wsc.URL = "http://www.youtube.com/watch?v=killed";
     for (const bool earlierMp3 : {false, true}) {
         SCOPED_TRACE(earlierMp3 ? "an earlier MP3 there" : "no earlier MP3");
         fs::remove(appFolder.file("avf.dll"));
         fs::remove(downloaded("Killed.mp3"));
-        if (earlierMp3)
-            writeFile(downloaded("Killed.mp3"), "an earlier conversion");
+        // The FLV that the first round kept would give the job another name.
+        fs::remove(downloaded("Killed.flv"));
+        std::string earlier;
+        if (earlierMp3) {
+            // This video's own MP3 from an earlier run: the job takes its name.
+            writeFile(downloaded("Killed.mp3"), silentMp3());
+            ASSERT_EQ(writeMp3Tags(downloaded("Killed.mp3"), {"Killed", Wsc.URL}), std::nullopt);
+            earlier = contentOf(downloaded("Killed.mp3"));
+        }
         installRealConverter("printf 'half an MP3' > \"$out\"\nkill -KILL 0\nsleep 30");
         convert("Killed");
         tickUntilComplete();
@@ -178,9 +194,7 @@ TEST_F(ConversionHandOff, AConverterKilledMidRunLeavesTheFlvAndNoOtherFile)
             expected.insert("Killed.mp3");
         EXPECT_EQ(namesInDownloads(), expected);
         if (earlierMp3) {
-            std::ifstream mp3(downloaded("Killed.mp3"));
-            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mp3), {}),
-                      "an earlier conversion");
+            EXPECT_EQ(contentOf(downloaded("Killed.mp3")), earlier);
         }
         ::setenv("PATH", savedPath.c_str(), 1);
     }

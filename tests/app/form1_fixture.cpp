@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1_fixture.h"
 
+#include "support/silent_mp3.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <filesystem>
@@ -18,17 +20,6 @@ DownloadFolders downloadFoldersOf(const TempFolder& appFolder,
     if (folders.empty() || !installed)
         return DownloadFolders::besideProgram(appFolder.path(), folders);
     return DownloadFolders::forUser(folders);
-}
-
-// Four frames of silence as an MPEG-1 Layer III encoder writes them (128 kbit/s, 44100 Hz).
-std::string smallMp3()
-{
-    std::string frame(417, '\0');
-    frame.replace(0, 4, "\xFF\xFB\x90\x64", 4);
-    std::string mp3;
-    for (int i = 0; i < 4; ++i)
-        mp3 += frame;
-    return mp3;
 }
 
 } // namespace
@@ -50,7 +41,7 @@ void Form1Test::SetUp()
 
 void Form1Test::installConverter(int status, const std::string& extra)
 {
-    writeFile(appFolder.file("made.mp3"), smallMp3());
+    writeFile(appFolder.file("made.mp3"), silentMp3());
     const std::string path = appFolder.file("avf.dll");
     std::ofstream(path) << "#!/bin/sh\n"
                         << extra << "\nfor a; do last=$a; done\n"
