@@ -6,6 +6,8 @@
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
 
+#include <filesystem>
+
 namespace drevolk {
 
 Form1::Form1(const Form1Controls& controls, const Form1Components& components, Form1Files files,
@@ -61,6 +63,19 @@ const char* outcomeText(JobOutcome outcome)
     return "";
 }
 
+// What the desktop is told of a job that ended while the user was elsewhere; a failed one with the
+// status line's short text.
+std::string notificationText(JobOutcome outcome, const JobRow& row, const std::string& status)
+{
+    const std::string file = std::filesystem::path(row.mp3Path).filename().string();
+    if (outcome == JobOutcome::Converted)
+        return "MP3 made: " + file;
+    std::string text = status;
+    if (!file.empty())
+        text += ": " + file + " was not made";
+    return text;
+}
+
 } // namespace
 
 void Form1::noteJobEnd(const std::string& address, const std::string& file,
@@ -98,8 +113,14 @@ void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& d
         break;
     case JobOutcome::Interrupted:
         // The window is going away with the program.
-        break;
+        return;
     }
+    // A user who cancelled knows already; one working in another window does not.
+    if (outcome != JobOutcome::Cancelled && !controls_.window.isActive())
+        controls_.notifier.notify(row.Text,
+                                  notificationText(outcome, row, controls_.SB1.SimpleText()),
+                                  state_.DownloadFolder);
+    requestLineMove();
 }
 
 void Form1::dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail)

@@ -13,6 +13,7 @@ void Form1::Form_QueryUnload()
     RemovePreviewFile();
     interruptConversion();
     AVC1_.reset();
+    abandonLine();
 }
 
 void Form1::Form_Unload()

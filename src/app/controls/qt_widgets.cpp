@@ -7,6 +7,18 @@
 #include <algorithm>
 
 namespace drevolk {
+namespace {
+
+// Escaped, since Qt reads a tooltip that looks like markup as markup, and the text may come from
+// the network; its line ends are kept.
+QString plainToolTip(const std::string& text)
+{
+    return text.empty() ? QString()
+                        : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                              .arg(toDisplayText(text).toHtmlEscaped());
+}
+
+} // namespace
 
 QtTextBox::QtTextBox(QWidget* parent) : QLineEdit(parent)
 {
@@ -81,6 +93,10 @@ QtStatusBar::QtStatusBar(QWidget* parent) : QLabel(parent)
     setAutoFillBackground(true);
     setIndent(4);
     setTextFormat(Qt::PlainText);
+    secondPanel_.setTextFormat(Qt::PlainText);
+    secondPanel_.setAutoFillBackground(true);
+    secondPanel_.setIndent(4);
+    secondPanel_.hide();
 }
 
 std::string QtStatusBar::SimpleText() const
@@ -96,11 +112,29 @@ void QtStatusBar::setSimpleText(const std::string& text)
 
 void QtStatusBar::setToolTipText(const std::string& text)
 {
-    // Escaped, since Qt reads a tooltip that looks like markup as markup, and the detail may come
-    // from the network.
-    setToolTip(text.empty() ? QString()
-                            : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
-                                  .arg(toDisplayText(text).toHtmlEscaped()));
+    setToolTip(plainToolTip(text));
+}
+
+void QtStatusBar::setSecondPanel(const std::string& text, const std::string& toolTip)
+{
+    secondPanel_.setText(toDisplayText(text));
+    secondPanel_.setToolTip(plainToolTip(toolTip));
+    secondPanel_.setVisible(!text.empty());
+    placeSecondPanel();
+}
+
+void QtStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    placeSecondPanel();
+}
+
+void QtStatusBar::placeSecondPanel()
+{
+    const int panelWidth = !secondPanel_.isHidden() ? secondPanel_.sizeHint().width() + 4 : 0;
+    secondPanel_.setGeometry(width() - panelWidth, 0, panelWidth, height());
+    // The line's own text stops short of the panel.
+    setContentsMargins(0, 0, panelWidth, 0);
 }
 
 QtHiddenLabel::QtHiddenLabel(QWidget* parent) : QLabel(parent)
