@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/drevolk_application.h"
+#include "app/recording_opener.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFile>
 #include <QMessageBox>
@@ -18,33 +18,6 @@
 
 namespace drevolk::test {
 namespace {
-
-// Takes what the desktop's opener would be given, so no program starts.
-class RecordingOpener : public QObject {
-    Q_OBJECT
-public:
-    RecordingOpener()
-    {
-        for (const auto& scheme : schemes())
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~RecordingOpener() override
-    {
-        for (const auto& scheme : schemes())
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-private:
-    static QStringList schemes()
-    {
-        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
-    }
-};
 
 // The real window, offscreen, driven through its platform window as a user's mouse would.
 class SkinnedWindowOnScreen : public ::testing::Test {
@@ -336,5 +309,3 @@ TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)
 
 } // namespace
 } // namespace drevolk::test
-
-#include "window_skin_test.moc"

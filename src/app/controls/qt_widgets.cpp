@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
@@ -38,14 +39,14 @@ void QtProgressBar::setMax(std::int64_t max)
 void QtProgressBar::setValue(std::int64_t value)
 {
     value_ = value;
+    QAccessibleValueChangeEvent changed(this, double(value));
+    QAccessible::updateAccessibility(&changed);
     update();
 }
 
 void QtProgressBar::setText(const std::string& text)
 {
     text_ = toDisplayText(text);
-    // Drawn, not held by a child widget: screen readers learn it from the name.
-    setAccessibleName(text_);
     update();
 }
 
