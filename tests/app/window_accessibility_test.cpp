@@ -57,6 +57,8 @@ TEST_F(AccessibleWindow, EachControlIsFoundInTheWindowByItsRoleAndName)
     };
     QAccessibleInterface* const whole = of(window);
     ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->role(), QAccessible::Window);
+    EXPECT_EQ(whole->text(QAccessible::Name), QStringLiteral("Drevolk"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QAccessibleInterface* const control = of(c.control);

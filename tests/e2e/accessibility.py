@@ -25,7 +25,7 @@ def pump():
         pass
 
 
-def wait_for(what, seconds, probe):
+def wait_for(what, seconds, probe, seen=lambda: ""):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         pump()
@@ -37,7 +37,7 @@ def wait_for(what, seconds, probe):
         if found:
             return found
         time.sleep(0.05)
-    fail(f"waited {seconds} s for {what}")
+    fail(f"waited {seconds} s for {what} {seen()}")
 
 
 def program():
@@ -68,12 +68,20 @@ announced = []
 
 def on_name_change(event):
     if event.source.getRole() == pyatspi.ROLE_STATUS_BAR:
-        announced.append(event.source.name)
+        announced.append(event.any_data if isinstance(event.any_data, str) else event.source.name)
 
 
 pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
 
-app = wait_for("the program on the accessibility bus", 20, program)
+def on_the_bus():
+    return "; the bus holds: " + "; ".join(
+        f"{app.name!r}: " + ", ".join(f"{child.getRoleName()} {child.name!r}" for child in app)
+        for app in pyatspi.Registry.getDesktop(0)
+        if app is not None
+    )
+
+
+app = wait_for("the program's window on the accessibility bus", 20, program, on_the_bus)
 window = find(app, (pyatspi.ROLE_FRAME,), "Drevolk")
 BUTTON = (pyatspi.ROLE_PUSH_BUTTON,)
 controls = {}

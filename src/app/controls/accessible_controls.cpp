@@ -89,6 +89,9 @@ private:
 
 QAccessibleInterface* accessibleControl(const QString& className, QObject* object)
 {
+    // A frameless plain widget would be a mere area; it is the program's window.
+    if (className == QLatin1String(MainWindow::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<MainWindow*>(object), QAccessible::Window);
     if (className == QLatin1String(QtPicture::staticMetaObject.className()))
         return new AccessiblePicture(static_cast<QtPicture*>(object));
     if (className == QLatin1String(QtProgressBar::staticMetaObject.className()))
