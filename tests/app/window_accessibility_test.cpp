@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/box_answerer.h"
 #include "app/controls/drevolk_application.h"
 #include "app/recording_opener.h"
 #include "support/temp_folder.h"
 
 #include <QAccessible>
-#include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace drevolk::test {
@@ -85,25 +83,17 @@ TEST_F(AccessibleWindow, ThePressActionDoesWhatAClickDoesAndNothingWhileDisabled
     EXPECT_EQ(opener.urls[1], QUrl(QStringLiteral("http://www.drevolk.org/")));
 
     // An address is typed through the text interface, and DOWNLOAD pressed through its action.
-    QStringList boxTexts;
-    QTimer boxCloser;
-    QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [&boxTexts] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxTexts.append(box->text());
-            box->done(QMessageBox::Ok);
-        }
-    });
-    boxCloser.start(20);
+    BoxAnswerer boxes;
     QAccessibleEditableTextInterface* const address = of(window.txturl())->editableTextInterface();
     ASSERT_NE(address, nullptr);
     address->replaceText(0, int(window.txturl().text().size()), QStringLiteral("not an address"));
     EXPECT_EQ(window.txturl().textBytes(), "not an address");
     window.command1().setEnabled(false);
     of(window.command1())->actionInterface()->doAction(press);
-    EXPECT_TRUE(boxTexts.isEmpty()) << "a disabled DOWNLOAD was pressed";
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "a disabled DOWNLOAD was pressed";
     window.command1().setEnabled(true);
     of(window.command1())->actionInterface()->doAction(press);
-    EXPECT_EQ(boxTexts, QStringList{QStringLiteral("Not a valid YouTube Address")});
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Not a valid YouTube Address")});
 }
 
 // Whether a change is announced shows only on a desktop's accessibility bus: the end-to-end test

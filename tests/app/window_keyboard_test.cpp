@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/box_answerer.h"
 #include "app/controls/drevolk_application.h"
 #include "app/recording_opener.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -17,16 +16,7 @@ namespace {
 // The real window, offscreen and active, driven by keys alone.
 class KeyboardWindow : public ::testing::Test {
 protected:
-    KeyboardWindow() : program(appFolder.path()), window(program.window())
-    {
-        QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxTexts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        boxCloser.start(20);
-    }
+    KeyboardWindow() : program(appFolder.path()), window(program.window()) {}
 
     void SetUp() override
     {
@@ -51,8 +41,8 @@ protected:
     TempFolder appFolder;
     DrevolkApplication program;
     MainWindow& window;
-    QTimer boxCloser;
-    QStringList boxTexts;
+    BoxAnswerer boxes;
+    QStringList& boxTexts = boxes.texts;
 };
 
 TEST_F(KeyboardWindow, TabAndShiftTabGoRoundTheControlsAndSkipADisabledOne)

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/box_answerer.h"
 #include "app/controls/drevolk_application.h"
 #include "app/recording_opener.h"
 #include "support/temp_folder.h"
@@ -7,10 +8,8 @@
 #include <QClipboard>
 #include <QDropEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <filesystem>
@@ -26,14 +25,6 @@ protected:
         : appPath(appFolder.file(appFolderName)), program((makeFolder(appPath), appPath)),
           window(program.window())
     {
-        // Any message box is answered at once and its text kept.
-        QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxTexts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        boxCloser.start(20);
     }
 
     void SetUp() override
@@ -59,8 +50,8 @@ protected:
     std::string appPath;
     DrevolkApplication program;
     MainWindow& window;
-    QTimer boxCloser;
-    QStringList boxTexts;
+    BoxAnswerer boxes;
+    QStringList& boxTexts = boxes.texts;
 };
 
 TEST_F(SkinnedWindowOnScreen, PictureButtonsShowTheirPressedPictureForAnyMouseButton)

@@ -101,7 +101,8 @@ for key, roles, name in [
     else:
         found = find(window, roles, name)
     if found is None:
-        fail(f"no {'/'.join(str(r) for r in roles)} named {name!r} in the window")
+        named = "" if name is None else f" named {name!r}"
+        fail(f"no {'/'.join(str(r) for r in roles)}{named} in the window")
     print(f"found {found.getRoleName()} {found.name!r}")
     controls[key] = found
 

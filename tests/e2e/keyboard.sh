@@ -18,12 +18,6 @@ start_xvfb
 install_program "$BIN_DIR" "$work/app"
 folder="$work/app/Downloaded Files"
 
-shot() { import -window "$main_window" "$ARTIFACTS/$1.png"; }
-# differing_pixels SHOT1 SHOT2 X Y W H: how many pixels of that rectangle differ.
-differing_pixels() {
-    compare -metric AE "$ARTIFACTS/$1.png[$5x$6+$3+$4]" "$ARTIFACTS/$2.png[$5x$6+$3+$4]" null: 2>&1 ||
-        true
-}
 # The window holds the keyboard; the address box, first of its controls, takes the keys.
 type_by_keys() {
     xdotool windowfocus --sync "$main_window"
