@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/box_answerer.h"
-#include "app/controls/drevolk_application.h"
 #include "app/recording_opener.h"
-#include "support/temp_folder.h"
+#include "app/shown_window.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -13,24 +12,12 @@ namespace {
 
 // What the window tells assistive technology, read through Qt's accessibility interfaces, the
 // same ones its bridge to the desktop reads.
-class AccessibleWindow : public ::testing::Test {
+class AccessibleWindow : public ShownWindow {
 protected:
-    AccessibleWindow() : program(appFolder.path()), window(program.window()) {}
-
-    void SetUp() override
-    {
-        program.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    }
-
     static QAccessibleInterface* of(QWidget& control)
     {
         return QAccessible::queryAccessibleInterface(&control);
     }
-
-    TempFolder appFolder;
-    DrevolkApplication program;
-    MainWindow& window;
 };
 
 TEST_F(AccessibleWindow, EachControlIsFoundInTheWindowByItsRoleAndName)

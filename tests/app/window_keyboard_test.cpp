@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/box_answerer.h"
-#include "app/controls/drevolk_application.h"
 #include "app/recording_opener.h"
-#include "support/temp_folder.h"
+#include "app/shown_window.h"
 
 #include <QApplication>
 #include <QTest>
@@ -14,14 +13,11 @@ namespace drevolk::test {
 namespace {
 
 // The real window, offscreen and active, driven by keys alone.
-class KeyboardWindow : public ::testing::Test {
+class KeyboardWindow : public ShownWindow {
 protected:
-    KeyboardWindow() : program(appFolder.path()), window(program.window()) {}
-
     void SetUp() override
     {
-        program.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ShownWindow::SetUp();
         activate();
     }
 
@@ -38,9 +34,6 @@ protected:
         QTest::keyClick(focused(), key, modifiers);
     }
 
-    TempFolder appFolder;
-    DrevolkApplication program;
-    MainWindow& window;
     BoxAnswerer boxes;
     QStringList& boxTexts = boxes.texts;
 };
