@@ -72,6 +72,15 @@ def on_name_change(event):
 
 
 pyatspi.Registry.registerEventListener(on_name_change, "object:property-change:accessible-name")
+progress_announced = []
+
+
+def on_value_change(event):
+    if event.source.getRole() == pyatspi.ROLE_PROGRESS_BAR:
+        progress_announced.append(event.source.queryValue().currentValue)
+
+
+pyatspi.Registry.registerEventListener(on_value_change, "object:property-change:accessible-value")
 
 def on_the_bus():
     return "; the bus holds: " + "; ".join(
@@ -143,6 +152,9 @@ wait_for("the announcements to arrive", 5, lambda: "Ready" in announced)
 print(f"status line announced: {announced}")
 if "Downloading" not in announced:
     fail("the status line never announced Downloading")
+print(f"progress bar announced {len(progress_announced)} values")
+if not any(value > 0 for value in progress_announced):
+    fail("the progress bar never announced its value")
 
 try:
     press(controls["quit"])

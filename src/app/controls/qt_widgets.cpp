@@ -38,9 +38,14 @@ void QtProgressBar::setMax(std::int64_t max)
 
 void QtProgressBar::setValue(std::int64_t value)
 {
+    const auto percent = [this](std::int64_t of) { return max_ > 0 ? of * 100 / max_ : 0; };
+    // A download reports many times a second: a screen reader hears of each whole percent.
+    const bool announce = value == 0 || percent(value) != percent(value_);
     value_ = value;
-    QAccessibleValueChangeEvent changed(this, double(value));
-    QAccessible::updateAccessibility(&changed);
+    if (announce) {
+        QAccessibleValueChangeEvent changed(this, double(value));
+        QAccessible::updateAccessibility(&changed);
+    }
     update();
 }
 
