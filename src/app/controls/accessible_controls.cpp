@@ -15,6 +15,9 @@ public:
     {
     }
 
+    // Asked each time: Qt keeps an interface made before the window described its controls.
+    QAccessible::Role role() const override { return picture_->role(); }
+
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
