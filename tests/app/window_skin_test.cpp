@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/box_answerer.h"
 #include "app/controls/drevolk_application.h"
+#include "app/recording_opener.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <filesystem>
@@ -21,71 +20,6 @@
 namespace drevolk::test {
 namespace {
 
-// Takes what the desktop's opener would be given, so no program of the desktop starts: addresses
-// through the toolkit's handlers, folders through an xdg-open of ours first on the PATH, which
-// ends with `folderStatus` (without one, there is no xdg-open at all).
-class RecordingOpener : public QObject {
-    Q_OBJECT
-public:
-    explicit RecordingOpener(std::optional<int> folderStatus = 0)
-        : savedPath_(qgetenv("PATH")), record_(bin_.file("folders"))
-    {
-        for (const auto& scheme : schemes())
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-        if (folderStatus) {
-            const std::string opener = bin_.file("xdg-open");
-            std::ofstream(opener) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << record_
-                                  << "'\nexit " << *folderStatus << "\n";
-            std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-            qputenv("PATH", QByteArray::fromStdString(bin_.path()) + ':' + savedPath_);
-        }
-        else {
-            qputenv("PATH", QByteArray::fromStdString(bin_.path()));
-        }
-    }
-    ~RecordingOpener() override
-    {
-        qputenv("PATH", savedPath_);
-        for (const auto& scheme : schemes())
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    // The folders xdg-open was given as file addresses, once `count` of them have come or `waitMs`
-    // is over.
-    QStringList folders(qsizetype count, int waitMs = 10000)
-    {
-        QStringList lines;
-        // Fewer than `count` is an answer too: the caller compares.
-        static_cast<void>(QTest::qWaitFor(
-            [&] {
-                QFile file(QString::fromStdString(record_));
-                lines = file.open(QIODevice::ReadOnly)
-                            ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
-                            : QStringList();
-                for (QString& line : lines)
-                    line = QUrl(line, QUrl::StrictMode).toLocalFile();
-                return lines.size() >= count;
-            },
-            waitMs));
-        return lines;
-    }
-
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-private:
-    static QStringList schemes()
-    {
-        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
-    }
-
-    TempFolder bin_;
-    QByteArray savedPath_;
-    std::string record_;
-};
-
 // The real window, offscreen, driven through its platform window as a user's mouse would.
 class SkinnedWindowOnScreen : public ::testing::Test {
 protected:
@@ -93,15 +27,6 @@ protected:
         : appPath(appFolder.file(appFolderName)), program((makeFolder(appPath), appPath)),
           window(program.window())
     {
-        // Any message box is answered at once and its text kept.
-        QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxTexts.append(box->text());
-                boxTitles.append(box->windowTitle());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        boxCloser.start(20);
     }
 
     void SetUp() override
@@ -127,9 +52,9 @@ protected:
     std::string appPath;
     DrevolkApplication program;
     MainWindow& window;
-    QTimer boxCloser;
-    QStringList boxTexts;
-    QStringList boxTitles;
+    BoxAnswerer boxes;
+    QStringList& boxTexts = boxes.texts;
+    QStringList& boxTitles = boxes.titles;
 };
 
 TEST_F(SkinnedWindowOnScreen, PictureButtonsShowTheirPressedPictureForAnyMouseButton)
@@ -393,5 +318,3 @@ TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)
 
 } // namespace
 } // namespace drevolk::test
-
-#include "window_skin_test.moc"

@@ -157,6 +157,13 @@ type_address() {
 screenshot() {
     import -window root "$ARTIFACTS/$1.png"
 }
+# shot NAME: the main window alone, so that pixels are at window coordinates.
+shot() { import -window "$main_window" "$ARTIFACTS/$1.png"; }
+# differing_pixels SHOT1 SHOT2 X Y W H: how many pixels of that rectangle differ.
+differing_pixels() {
+    compare -metric AE "$ARTIFACTS/$1.png[$5x$6+$3+$4]" "$ARTIFACTS/$2.png[$5x$6+$3+$4]" null: 2>&1 ||
+        true
+}
 
 # close_box TITLE [SECONDS]: waits for the box itself, then answers it with Return, given only while
 # that box holds the keyboard focus; Return is given again only when the box is still there 10 s

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/main_window.h"
 
+#include "app/controls/accessible_controls.h"
 #include "app/controls/skin_art.h"
+#include "app/controls/window_keyboard.h"
 #include "common/text.h"
 
 #include <QClipboard>
@@ -103,20 +105,14 @@ MainWindow::MainWindow(const Form1Components& components, Form1Files files,
     form_ = std::make_unique<Form1>(controls, components, std::move(files));
     connectEvents();
     connectKeys();
+    describeControls(*this);
+    setUpKeyboard(*this);
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::placeControls()
 {
-    // The pictures carry their words only as art; screen readers get them as names.
-    txturl_.setAccessibleName(QStringLiteral("Address"));
-    command1_.setAccessibleName(QStringLiteral("Download"));
-    cmdCancel_.setAccessibleName(QStringLiteral("Cancel"));
-    Command5_.setAccessibleName(QStringLiteral("Open download folder"));
-    Image1_.setAccessibleName(QStringLiteral("Close"));
-    Image2_.setAccessibleName(QStringLiteral("Minimise"));
-    Image3_.setAccessibleName(QStringLiteral("Home page"));
     txturl_.setGeometry(8, 56, 265, 19);
     txturl_.setFont(skinFont({QStringLiteral("Tahoma")}));
     txturl_.setTextBytes("http://");

@@ -60,7 +60,7 @@ public:
     QtPicture& Command5() { return Command5_; }
     QtPicture& Image1() { return Image1_; }
     QtPicture& Image2() { return Image2_; }
-    QWidget& Image3() { return Image3_; }
+    QtPicture& Image3() { return Image3_; }
     QtProgressBar& pb1() { return pb1_; }
     QtStatusBar& SB1() { return SB1_; }
 

@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
@@ -49,15 +50,20 @@ void QtProgressBar::setMax(std::int64_t max)
 
 void QtProgressBar::setValue(std::int64_t value)
 {
+    const auto percent = [this](std::int64_t of) { return max_ > 0 ? of * 100 / max_ : 0; };
+    // A download reports many times a second: a screen reader hears of each whole percent.
+    const bool announce = value == 0 || percent(value) != percent(value_);
     value_ = value;
+    if (announce) {
+        QAccessibleValueChangeEvent changed(this, double(value));
+        QAccessible::updateAccessibility(&changed);
+    }
     update();
 }
 
 void QtProgressBar::setText(const std::string& text)
 {
     text_ = toDisplayText(text);
-    // Drawn, not held by a child widget: screen readers learn it from the name.
-    setAccessibleName(text_);
     update();
 }
 
