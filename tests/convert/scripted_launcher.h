@@ -29,17 +29,15 @@ private:
 class ScriptedLauncher : public ProcessLauncher {
 public:
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
-                                        const std::vector<std::string>& environment) override
+                                        const std::vector<std::string>&) override
     {
         started.push_back(arguments);
-        environments.push_back(environment);
         if (refuse)
             return nullptr;
         return std::make_unique<ScriptedChild>(childEnded);
     }
 
     std::vector<std::vector<std::string>> started;
-    std::vector<std::vector<std::string>> environments;
     bool refuse = false;
     bool childEnded = false;
 };
