@@ -70,7 +70,9 @@ void DBusNotifier::ActionInvoked(uint id, const QString& actionKey)
     const auto found = folders_.find(id);
     if (found == folders_.end() || actionKey != DefaultAction)
         return;
-    desktop_.openFolder(found->second);
+    // Taken from outside the window, which may be hidden: a folder that cannot be shown goes
+    // unannounced, as a click on the notification of a closed program would.
+    desktop_.openFolder(found->second, [](const std::string&) {});
 }
 
 void DBusNotifier::NotificationClosed(uint id, uint /*reason*/)
