@@ -60,7 +60,7 @@ public:
                             ? QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)
                             : QStringList();
                 for (QString& line : lines)
-                    line = QUrl(line, QUrl::StrictMode).toLocalFile();
+                    line = QUrl::fromEncoded(line.toUtf8()).toLocalFile();
                 return lines.size() >= count;
             },
             waitMs));
