@@ -3,8 +3,6 @@
 # Black box: the real window as assistive technology sees it, over a private session bus and its
 # accessibility bus. Each control is found by role and name, a whole job runs through the
 # accessibility actions alone, and the status line is read as it changes.
-BIN_DIR=$1
-ARTIFACTS=$2
 # A private process namespace: the buses and the registry started on demand end with the test,
 # whatever happens to it.
 if [ -z "${DREVOLK_IN_PIDNS:-}" ]; then
@@ -14,13 +12,7 @@ if [ -z "${DREVOLK_IN_PIDNS:-}" ]; then
     fi
     exec unshare --user --map-root-user --pid --fork --mount-proc -- bash "$0" "$@"
 fi
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 4
 # Dripped, so the download lasts long enough to read the bar's value on the way.
 start_site --page "song1=Blue Song" --video "song1=$work/clip.flv" --drip 20000

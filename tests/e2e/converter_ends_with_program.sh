@@ -3,15 +3,7 @@
 # Black box: whichever way the program goes in the middle of a conversion (its close image, SIGTERM,
 # SIGINT, SIGHUP, SIGKILL), its converter and ffmpeg are gone a second later, no MP3 or staged file is
 # left, the FLV stays, and (unless it was killed) the job log says the job was interrupted.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/long.flv" 60
 # ffmpeg as the converter finds it on the PATH, converting at the pace of playback: the conversion
 # lasts a minute, and what it has written so far is real.

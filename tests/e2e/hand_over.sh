@@ -3,15 +3,7 @@
 # Black box: `drevolk ADDRESS` with no window running starts the job in the new window; with a window
 # running, the later start exits 0 at once and the running window starts the job; addresses handed
 # over while a job runs wait their turn and become jobs one after another, in the order they came.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 4
 start_site --page "song1=First Song" --video "song1=$work/clip.flv" \
     --page "song2=Second Song" --video "song2=$work/clip.flv" \

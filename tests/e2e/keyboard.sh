@@ -3,15 +3,7 @@
 # Black box: the real window under a real X server, driven by keys alone. Tab reaches DOWNLOAD and
 # marks it, Space starts the job, Enter answers the box, and the MP3 is made; Escape during a
 # download cancels it.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 4
 start_site --page "song1=Blue Song" --video "song1=$work/clip.flv"
 start_xvfb

@@ -2,15 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: SIGTERM, SIGINT or SIGHUP while the "Drevolk" box announces a finished download ends the
 # program; the job log says the job was interrupted, its FLV stays, and no MP3 is made.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 2
 ways=(TERM INT HUP)
 pages=()

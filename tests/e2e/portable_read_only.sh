@@ -4,14 +4,7 @@
 # its MP3 in the user's music folder, made when the job needs it, and OPEN shows that folder; OPEN
 # that cannot show the folder says so in an "Error" box. Started under umask 000, the window's
 # socket is still the user's alone, and a clean quit leaves neither the socket nor the lock.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
+source "$(dirname "$0")/begin.sh"
 trap 'cleanup; umount "$work/app" 2>/dev/null || true; rm -rf "$work"' EXIT
 make_flv "$work/clip.flv" 4
 start_site --page "song1=Blue Song" --video "song1=$work/clip.flv"

@@ -2,15 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: the video's connection is reset at half way; the real program, clicked through a real
 # X server, takes the download up again with a range request and still ends with the MP3.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 6
 start_site --verbose --page "song1=Cut Song" --video "song1=$work/clip.flv" --reset-once-halfway
 start_xvfb

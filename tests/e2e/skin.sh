@@ -3,16 +3,8 @@
 # Black box: the skinned window under a real X server. Its pictures answer the mouse, it drags by its
 # background, OPEN and the home-page area reach the desktop's opener with one argument each, and the
 # close image ends the program at once in the middle of a download.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
+source "$(dirname "$0")/begin.sh"
 resources=$(realpath "$(dirname "$0")/../../resources")
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
 start_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
 start_xvfb
 

@@ -2,15 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: the real program, clicked through a real X server, turns a watch page of the stand-in
 # site into an MP3; an invalid address and a cancelled download are handled as a user expects.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 4
 start_site --page "song1=Blue Song" --video "song1=$work/clip.flv"
 start_xvfb
