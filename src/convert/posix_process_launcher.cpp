@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace drevolk {
 
@@ -16,6 +17,10 @@ namespace {
 // What the child needs between fork and exec, made beforehand: nothing may be allocated there.
 struct ChildSetup {
     char* const* argv;
+    // Null: this program's environment.
+    char* const* envp;
+    // -1: standard input is empty.
+    int inputFd;
     int outputFd;
     // Close-on-exec: the child writes its errno there when the exec fails, and the exec closes it.
     int failureFd;
@@ -32,7 +37,7 @@ struct ChildSetup {
     ::setpgid(0, 0);
     // The converter never outlives this program, however the program ends.
     dieWithParent(setup.parent);
-    const int input = ::open("/dev/null", O_RDONLY);
+    const int input = setup.inputFd >= 0 ? setup.inputFd : ::open("/dev/null", O_RDONLY);
     if (input != STDIN_FILENO) {
         ::dup2(input, STDIN_FILENO);
         ::close(input);
@@ -42,9 +47,14 @@ struct ChildSetup {
     // Whatever this program inherited without close-on-exec stays with us.
     ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(setup.failureFd) - 1, 0);
     ::close_range(static_cast<unsigned>(setup.failureFd) + 1, ~0U, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A fed converter takes the publish request when it is ready for it, never before.
+    sigset_t held;
+    sigemptyset(&held);
+    if (setup.inputFd >= 0)
+        sigaddset(&held, SIGUSR1);
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
+    if (setup.envp)
+        ::environ = const_cast<char**>(setup.envp);
     execOrReport(setup.argv, setup.failureFd, false);
 }
 
@@ -63,13 +73,44 @@ int aboveStandardStreams(int fd)
 
 std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std::string>& arguments)
 {
+    return launch(arguments, {}, nullptr);
+}
+
+std::unique_ptr<ChildProcess>
+PosixProcessLauncher::startFed(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment, int& inputFd)
+{
+    return launch(arguments, environment, &inputFd);
+}
+
+std::unique_ptr<ChildProcess>
+PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment, int* inputFd)
+{
     reapAbandonedChildren();
     if (arguments.empty())
         return nullptr;
 
+    int input[2] = {-1, -1};
+    if (inputFd) {
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return nullptr;
+        input[0] = aboveStandardStreams(input[0]);
+        ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
+        // Room for the bytes of a burst of arrivals, so the feeder wakes less often.
+        ::fcntl(input[1], F_SETPIPE_SZ, 1024 * 1024);
+    }
+    const auto closeInput = [&input] {
+        for (const int fd : input)
+            if (fd >= 0)
+                ::close(fd);
+    };
+
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        closeInput();
         return nullptr;
+    }
     const int readEnd = ends[0];
     const int writeEnd = aboveStandardStreams(ends[1]);
     // Only our end is non-blocking; the converter writes to its end as to any pipe.
@@ -80,6 +121,7 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std:
     if (::pipe2(failure, O_CLOEXEC) != 0) {
         ::close(readEnd);
         ::close(writeEnd);
+        closeInput();
         return nullptr;
     }
     const int failureWriteEnd = aboveStandardStreams(failure[1]);
@@ -88,7 +130,19 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std:
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    const ChildSetup setup{argv.data(), writeEnd, failureWriteEnd, ::getpid()};
+    std::vector<std::string> environmentText;
+    std::vector<char*> envp;
+    if (!environment.empty()) {
+        for (char** variable = ::environ; *variable; ++variable)
+            environmentText.emplace_back(*variable);
+        environmentText.insert(environmentText.end(), environment.begin(), environment.end());
+        for (std::string& variable : environmentText)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+    }
+    const ChildSetup setup{argv.data(),     envp.empty() ? nullptr : envp.data(),
+                           input[0],        writeEnd,
+                           failureWriteEnd, ::getpid()};
 
     // No handler of ours may run in the child before its signals are reset.
     sigset_t all, previous;
@@ -101,6 +155,8 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std:
     // From here only the child (and whatever it hands the pipe to) holds the write ends.
     ::close(writeEnd);
     ::close(failureWriteEnd);
+    if (input[0] >= 0)
+        ::close(std::exchange(input[0], -1));
     if (pid > 0)
         // Also done here, so the group exists before anyone may signal it; refused harmlessly
         // once the child has run the converter.
@@ -112,8 +168,11 @@ std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std:
         if (pid > 0)
             ::waitpid(pid, nullptr, 0);
         ::close(readEnd);
+        closeInput();
         return nullptr;
     }
+    if (inputFd)
+        *inputFd = input[1];
     return std::make_unique<PosixChildProcess>(pid, readEnd);
 }
 

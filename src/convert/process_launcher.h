@@ -19,6 +19,12 @@ public:
     // arguments[0] is the program's path and also the child's argv[0]. Null when the pipe or the
     // process cannot be started.
     virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) = 0;
+    // As start, but the child's standard input is a pipe whose write end, non-blocking and
+    // close-on-exec, is put in `inputFd` for us to feed; `environment` ("NAME=value") is added to
+    // the child's, and the publish request (SIGUSR1) waits in the child until it takes it.
+    virtual std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
+                                                   const std::vector<std::string>& environment,
+                                                   int& inputFd) = 0;
 };
 
 } // namespace drevolk

@@ -2,18 +2,56 @@
 #include "converter/ffmpeg_process.h"
 #include "converter/legacy_options.h"
 #include "converter/staged_output.h"
+#include "exec/converter_environment.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
+constexpr int HeldSignals[] = {SIGUSR1, SIGTERM, SIGINT, SIGHUP};
+
+sigset_t heldSignals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : HeldSignals)
+        sigaddset(&held, signal);
+    return held;
+}
+
+// The source arrives on standard input while its file is still being written: ffmpeg reads it
+// there, and every request waits until the output is made, so none is lost.
+void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
+{
+    std::vector<std::string>& arguments = conversion.ffmpegArguments;
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "-i")
+            arguments[i + 1] = "pipe:0";
+    const sigset_t held = heldSignals();
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+// True when told to publish; false when told to end, or the request could not be awaited.
+bool awaitPublish()
+{
+    const sigset_t held = heldSignals();
+    int signal = 0;
+    while ((signal = ::sigwaitinfo(&held, nullptr)) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return signal == SIGUSR1;
+}
+
 // The output gets its name only once ffmpeg has made it whole; until then an earlier file of that
 // name stays as it was.
-int convert(drevolk::LegacyConversion conversion)
+int convert(drevolk::LegacyConversion conversion, bool sourceOnStdin)
 {
     const std::string& output = *conversion.output;
     if (!conversion.overwrite && ::access(output.c_str(), F_OK) == 0) {
@@ -31,6 +69,10 @@ int convert(drevolk::LegacyConversion conversion)
     const int status = drevolk::runFfmpeg(conversion.ffmpegArguments);
     if (status != 0)
         return status;
+    if (sourceOnStdin && !awaitPublish()) {
+        std::fputs("avf.dll: dropped before it was published\n", stderr);
+        return 1;
+    }
     if (!staged->commit(output, conversion.overwrite, error)) {
         std::fprintf(stderr, "avf.dll: %s: %s\n", output.c_str(), error.c_str());
         return 1;
@@ -50,5 +92,9 @@ int main(int argc, char** argv)
         drevolk::readLegacyConversion(std::vector<std::string>(argv + 1, argv + argc));
     if (!conversion.output)
         return drevolk::runFfmpeg(conversion.ffmpegArguments);
-    return convert(std::move(conversion));
+    const bool sourceOnStdin =
+        std::getenv(std::string(drevolk::SourceOnStdinName).c_str()) != nullptr;
+    if (sourceOnStdin)
+        takeSourceFromStdin(conversion);
+    return convert(std::move(conversion), sourceOnStdin);
 }

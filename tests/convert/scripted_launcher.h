@@ -15,6 +15,8 @@ public:
     explicit ScriptedChild(const bool& ended) : ended_(ended) {}
     bool drainOutput() override { return !ended_; }
     void killGroup() override {}
+    void askGroupToEnd() override {}
+    void askToPublish() override {}
     void endGroupAndCollect(std::chrono::milliseconds) override {}
     bool tryReap() override { return ended_; }
     std::optional<int> exitStatus() const override { return 0; }
@@ -34,6 +36,11 @@ public:
         if (refuse)
             return nullptr;
         return std::make_unique<ScriptedChild>(childEnded);
+    }
+    std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>&, int&) override
+    {
+        return start(arguments);
     }
 
     std::vector<std::vector<std::string>> started;
