@@ -31,14 +31,28 @@ void Form1::ConvertFLV(std::string& FormatType, const std::string& SrcPath)
         convertingJob_ = lstDownload_.Item(index);
     else
         convertingJob_ = JobRow{.flvPath = SrcPath, .mp3Path = mp3PathFor(SrcPath)};
+    setMp3Settings(JobRow{.flvPath = SrcPath, .mp3Path = convertingJob_->mp3Path});
+    // Adopts the encode that ran while the video arrived, when its words are these; one that was
+    // not adopted goes.
+    AVC1_->ConvertMedia(true);
+    dropArrivingEncode();
+}
+
+void Form1::setMp3Settings(const JobRow& job)
+{
     AVC1_->setForceFormat("mp3");
     AVC1_->setAudioCodec("mp3");
     AVC1_->setAudioChannels("2");
     AVC1_->setAudioBitrate("160");
     AVC1_->setAudioSamples("44100");
-    AVC1_->setSourceFile(SrcPath);
-    AVC1_->setDestFile(convertingJob_->mp3Path);
-    AVC1_->ConvertMedia(true);
+    AVC1_->setSourceFile(job.flvPath);
+    AVC1_->setDestFile(job.mp3Path);
+}
+
+void Form1::dropArrivingEncode()
+{
+    if (AVC1_ && std::exchange(arrivingJob_, std::nullopt))
+        AVC1_->DropArrivingEncode();
 }
 
 void Form1::AVC1_Converting()
