@@ -284,9 +284,9 @@ void AVC::Timer1_Tick()
     result.detail = converter_->outputTail();
     converter_.reset();
     input_.reset();
+    Timer1_.setEnabled(false);
     // An adopted encode that failed read its source as it arrived; the ordinary run reads the
     // whole file and reports as it always has.
-    Timer1_.setEnabled(false);
     if (const auto retry = std::exchange(retryArguments_, {}); !result.succeeded && !retry.empty())
         return StartConverter(retry);
     settings_ = {};

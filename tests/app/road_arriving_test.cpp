@@ -56,10 +56,16 @@ struct Road {
     int plainStarts;
 };
 
-Delivery paced(Delivery delivery)
+// The video in pieces, with `resets` of its responses cut by a reset halfway (-1: every one), the
+// later ones sent whole or, with `ranges` false, always from the start.
+Delivery paced(int resets = 0, bool ranges = true)
 {
+    Delivery delivery;
     delivery.pieces = {16 * 1024};
     delivery.pauseMs = 20;
+    delivery.resetHalfway = resets != 0;
+    delivery.faultyResponses = resets;
+    delivery.ignoreRanges = !ranges;
     return delivery;
 }
 
@@ -72,32 +78,18 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
     ASSERT_GT(clip.size(), 10000u);
 
     const Road roads[] = {
-        {"a cut taken up again",
-         paced({.resetHalfway = true, .faultyResponses = 1}),
-         false,
-         Step::None,
-         "Converted",
-         {"Song.mp3"},
-         1,
-         0},
+        {"a cut taken up again", paced(1), false, Step::None, "Converted", {"Song.mp3"}, 1, 0},
         {"a 200 that restarts the file",
-         paced({.resetHalfway = true, .faultyResponses = 1, .ignoreRanges = true}),
+         paced(1, false),
          false,
          Step::None,
          "Converted",
          {"Song.mp3"},
          2,
          0},
-        {"a failed download",
-         paced({.resetHalfway = true, .faultyResponses = -1}),
-         false,
-         Step::None,
-         "Download failed",
-         {},
-         1,
-         0},
+        {"a failed download", paced(-1), false, Step::None, "Download failed", {}, 1, 0},
         {"CANCEL while the video arrives",
-         paced({}),
+         paced(),
          false,
          Step::CancelWhileArriving,
          "Cancelled",
@@ -105,14 +97,14 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
          1,
          0},
         {"CANCEL in the box",
-         paced({}),
+         paced(),
          false,
          Step::CancelInTheBox,
          "Cancelled",
          {"Song.flv"},
          1,
          0},
-        {"a damaged video", paced({}), true, Step::None, "Conversion failed", {"Song.flv"}, 1, 1},
+        {"a damaged video", paced(), true, Step::None, "Conversion failed", {"Song.flv"}, 1, 1},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -121,7 +113,7 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
         site.addPage("song", "Song");
         std::string video = clip;
         if (road.damaged)
-            video.replace(video.size() / 3, video.size() / 3, std::string(video.size() / 3, 'Z'));
+            video.replace(0, video.size() / 3, std::string(video.size() / 3, 'Z'));
         site.addVideoBytes("song", video);
         site.videoDelivery = road.delivery;
 
