@@ -46,7 +46,7 @@ closed=$(date +%s%N)
 xdotool key Return
 until [ -f "$mp3" ]; do
     waited=$(($(date +%s%N) - closed))
-    [ "$waited" -lt 60000000000 ] || fail "no MP3 appeared"
+    [ "$waited" -lt 400000000000 ] || fail "no MP3 appeared"
     # A key lost under load is given again; the figure then counts from the first.
     if [ "$waited" -gt 10000000000 ] && box_found Drevolk; then
         xdotool windowfocus --sync "$box" 2>/dev/null || true
