@@ -12,11 +12,32 @@ namespace {
 
 const char* const UsageLine = "Usage: drevolk [options] [address]";
 
+// As wide as the toolkit makes the list of options.
+constexpr qsizetype HelpWidth = 79;
+
+// `text` with each of its lines wrapped between words to at most `HelpWidth` columns.
+QString wrapped(const QString& text)
+{
+    QStringList lines;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QString line;
+        for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > HelpWidth) {
+                lines.append(line);
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+        }
+        lines.append(line);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 // The program's options, and the words --help shows.
 struct Options {
     Options()
     {
-        parser.setApplicationDescription(QStringLiteral(
+        parser.setApplicationDescription(wrapped(QStringLiteral(
             "Turns a video site's watch page into an MP3 file. Paste the page's address into the "
             "window and click DOWNLOAD, or give it here.\n\n"
             "With an address, the window puts it into its box and starts it as DOWNLOAD does; "
@@ -24,11 +45,12 @@ struct Options {
             "a job runs, the address waits in the box. When a Drevolk window of yours runs "
             "already, "
             "that window takes the address (or just comes up) and this command ends at once. The "
-            "window listens in $XDG_RUNTIME_DIR, else in $TMPDIR/drevolk-UID "
-            "(/tmp/drevolk-UID).\n\n"
-            "Exit status: 0 when done; 1 when the running window did not answer; 2 for a usage "
+            "window listens in $XDG_RUNTIME_DIR when only you may write there, else in "
+            "$TMPDIR/drevolk-UID (/tmp/drevolk-UID).\n\n"
+            "Exit status: 0 when done; 1 when the running window did not answer, or when there is "
+            "no display to open the window on; 2 for a usage "
             "error, such as an unknown option or more than one address. The toolkit's own options "
-            "are not taken; its environment variables (DISPLAY, QT_QPA_PLATFORM) are."));
+            "are not taken; its environment variables (DISPLAY, QT_QPA_PLATFORM) are.")));
         parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
         parser.addOption(help);
         parser.addOption(version);

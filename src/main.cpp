@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/drevolk_application.h"
 #include "app/controls/termination_signals.h"
+#include "app/controls/toolkit_messages.h"
 #include "command_line_options.h"
 #include "instance/instance_claim.h"
 
@@ -15,9 +16,11 @@ int main(int argc, char** argv)
     drevolk::InstanceClaim instance = drevolk::claimWindow(commandLine.address);
     if (const auto status = instance.exitStatus())
         return *status;
+    drevolk::ToolkitMessages toolkitMessages([&instance] { instance.letGo(); });
     // The toolkit reads none of the arguments: an address is never taken for one of its options.
     int toolkitArgc = 1;
     QApplication app(toolkitArgc, argv);
+    toolkitMessages.windowToolkitStarted();
     drevolk::TerminationSignals termination;
     QObject::connect(&termination, &drevolk::TerminationSignals::received,
                      &drevolk::closeWindowsAndQuit);

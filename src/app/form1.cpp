@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1.h"
 
-#include "common/app_folder.h"
 #include "common/job_log.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
+
+#include <filesystem>
 
 namespace drevolk {
 
@@ -38,11 +39,6 @@ void Form1::SetStatus(const std::string& text)
     controls_.SB1.setSimpleText(text);
 }
 
-std::string Form1::jobFilePath(const std::string& title) const
-{
-    return joinPath(state_.DownloadFolder, title + ".flv");
-}
-
 namespace {
 
 // How the job log names each outcome.
@@ -67,6 +63,19 @@ const char* outcomeText(JobOutcome outcome)
         return "Interrupted";
     }
     return "";
+}
+
+// What the desktop is told of a job that ended while the user was elsewhere; a failed one with the
+// status line's short text.
+std::string notificationText(JobOutcome outcome, const JobRow& row, const std::string& status)
+{
+    const std::string file = std::filesystem::path(row.mp3Path).filename().string();
+    if (outcome == JobOutcome::Converted)
+        return "MP3 made: " + file;
+    std::string text = status;
+    if (!file.empty())
+        text += ": " + file + " was not made";
+    return text;
 }
 
 } // namespace
@@ -106,8 +115,14 @@ void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& d
         break;
     case JobOutcome::Interrupted:
         // The window is going away with the program.
-        break;
+        return;
     }
+    // A user who cancelled knows already; one working in another window does not.
+    if (outcome != JobOutcome::Cancelled && !controls_.window.isActive())
+        controls_.notifier.notify(row.Text,
+                                  notificationText(outcome, row, controls_.SB1.SimpleText()),
+                                  state_.DownloadFolder);
+    requestLineMove();
 }
 
 void Form1::dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail)

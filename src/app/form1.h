@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/address_line.h"
 #include "app/controls/controls.h"
 #include "app/job_list.h"
 #include "common/download_folders.h"
@@ -41,6 +42,7 @@ struct Form1Controls {
     MessageBox& messageBox;
     EventPump& eventPump;
     DesktopOpener& desktop;
+    DesktopNotifier& notifier;
 };
 
 // The components the window owns; made by whoever makes the window, so tests can give scripted
@@ -91,8 +93,14 @@ public:
     // Address entry.
     void command1_Click();
     // An address from outside the window (the command line, or a later start), started as DOWNLOAD
-    // would start it; while a job runs, it waits in the box instead.
+    // would start it; while a job runs, it waits its turn in the line.
     void takeAddress(const std::string& address);
+    // Pasted or dropped text, which may hold several addresses: the first goes into the box and the
+    // others wait their turn; while a job runs, all of them wait.
+    void pasteAddresses(const std::string& text);
+    // Enter in the address box: DOWNLOAD, or while a job runs, the box's address waits its turn.
+    void txturl_Enter();
+    const AddressLine& addressLine() const { return line_; }
 
     // Page handling.
     void Wsc_ProgressChanged(std::int32_t bytesreceived);
@@ -103,6 +111,7 @@ public:
     // `watchPage`: the address of the page the job came from.
     void Add2DownQue(const std::string& URL, const std::string& SaveFile,
                      const std::string& Description, const std::string& watchPage = {});
+    // `FileName`: the path of the job's FLV.
     void DownloadYT(const std::string& URL, const std::string& FileName);
     void DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                                       const std::string& SaveFile);
@@ -151,9 +160,9 @@ public:
 private:
     // Makes the download folder when missing; false, with the reason kept, when there is none.
     bool adoptDownloadFolder();
+    bool adoptDownloadFolder(DownloadFolderChoice choice);
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
-    std::string jobFilePath(const std::string& title) const;
     // The job's line in the log, and why it ended as the status line's tooltip; a log that cannot
     // be written says so there too.
     void noteJobEnd(const std::string& address, const std::string& file, const std::string& outcome,
@@ -164,12 +173,24 @@ private:
     void dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail);
     // Every listed job leaves the list: its read has just been cancelled.
     void dropListedJobs(JobOutcome outcome);
-    // The program is leaving: a running conversion ends with it, and its job is logged.
+    // The program is leaving: a running conversion ends with it, a finished download waiting on
+    // its box is never converted, and either job is logged.
     void interruptConversion();
     // The settings of a job's conversion to MP3, on the engine.
     void setMp3Settings(const JobRow& job);
     // The encode started while a job's video arrived ends; it never publishes anything.
     void dropArrivingEncode();
+    // From a page fetch until the job's end, however it ends.
+    bool jobRunning() const;
+    // Puts the address in the line unless it runs or waits already.
+    void addToLine(const std::string& address);
+    // The skin shows how many wait, and which.
+    void showLine();
+    // The next waiting address starts once the window's own event loop is back and nothing runs.
+    void requestLineMove();
+    void moveLine();
+    // The program is leaving: every waiting address is logged as never started.
+    void abandonLine();
 
     Form1Controls controls_;
     WexwsHTTP& Wsc_;
@@ -193,8 +214,17 @@ private:
     std::optional<ArrivingJob> arrivingJob_;
     // An address handed in while a job ran waits in the box: the job's end leaves it there.
     bool addressWaiting_ = false;
+    // The address of the page being fetched; empty when none is, or once it is cancelled.
+    std::optional<std::string> fetching_;
+    AddressLine line_;
+    bool lineMovePending_ = false;
     // Counts the user's cancels, so a step that waited in a nested event loop sees one happened.
     std::uint64_t cancels_ = 0;
+    // The key of the job whose finished download the "Drevolk" box announces; empty when no such
+    // box is up.
+    std::string announcedJob_;
+    // The program is going away: nothing new is started, even by a step that resumes after a box.
+    bool leaving_ = false;
 };
 
 } // namespace drevolk

@@ -20,12 +20,14 @@ void Form1::cmdCancel_Click()
     ClearConts();
     controls_.SB2.setCaption("");
     controls_.command1.setEnabled(true);
+    // The page still arrives and is queued, unless the next address, fetched now, replaces it.
+    if (std::exchange(fetching_, std::nullopt))
+        requestLineMove();
 }
 
 void Form1::ClearConts()
 {
-    if (!std::exchange(addressWaiting_, false))
-        controls_.txturl.setText("http://");
+    controls_.txturl.setText("http://");
     controls_.lblTitle.setCaption("");
     SetStatus("Ready");
     controls_.command1.setEnabled(true);

@@ -5,13 +5,26 @@
 #include "common/text.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
-#include "tag/mp3_tags.h"
+#include "tag/tag_environment.h"
 
 #include <array>
 #include <filesystem>
 #include <utility>
 
 namespace drevolk {
+
+namespace {
+
+// The converter's word that the MP3 it made carries no tag, and why; empty when it does.
+std::string untaggedNoticeIn(const std::string& output)
+{
+    const auto start = output.rfind(UntaggedNotice);
+    if (start == std::string::npos)
+        return {};
+    return output.substr(start, output.find('\n', start) - start);
+}
+
+} // namespace
 
 void Form1::createConversionEngine()
 {
@@ -31,7 +44,7 @@ void Form1::ConvertFLV(std::string& FormatType, const std::string& SrcPath)
         convertingJob_ = lstDownload_.Item(index);
     else
         convertingJob_ = JobRow{.flvPath = SrcPath, .mp3Path = mp3PathFor(SrcPath)};
-    setMp3Settings(JobRow{.flvPath = SrcPath, .mp3Path = convertingJob_->mp3Path});
+    setMp3Settings(*convertingJob_);
     // Adopts the encode that ran while the video arrived, when its words are these; one that was
     // not adopted goes.
     AVC1_->ConvertMedia(true);
@@ -47,6 +60,8 @@ void Form1::setMp3Settings(const JobRow& job)
     AVC1_->setAudioSamples("44100");
     AVC1_->setSourceFile(job.flvPath);
     AVC1_->setDestFile(job.mp3Path);
+    // The converter writes the title and source on the MP3 before it gets its name.
+    AVC1_->setConverterEnvironment(tagEnvironment({job.Text, job.watchPage}));
 }
 
 void Form1::dropArrivingEncode()
@@ -73,12 +88,11 @@ void Form1::AVC1_Complete(const ConversionResult& result)
 {
     // Empty when the user cancelled the conversion: that job has ended already.
     const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
-    // The FLV goes only when this run really made the MP3: a failed conversion keeps the download.
-    // The MP3 is given its title first; a tag that cannot be written keeps the MP3 as it is.
+    // The FLV goes only when this run really made the MP3, checked and on the disk: a failed
+    // conversion keeps the download.
     std::string detail = result.detail;
     if (job && result.succeeded) {
-        const auto tagFailure = writeMp3Tags(job->mp3Path, {job->Text, job->watchPage});
-        detail = tagFailure ? "The MP3 carries no title: " + *tagFailure : std::string();
+        detail = untaggedNoticeIn(result.detail);
         std::error_code ignored;
         std::filesystem::remove(job->flvPath, ignored);
     }

@@ -32,14 +32,19 @@ void Form1::Wsc_RequestComplete()
     controls_.cmdCancel.setEnabled(true);
     controls_.command1.setEnabled(false);
     SetStatus("Downloading");
+    // A click during the pump may have started another fetch, which is still under way.
+    if (fetching_ == watchPage)
+        fetching_.reset();
 }
 
 void Form1::Wsc_httpError(const std::string& errmsg, const std::string& /*Scode*/)
 {
     SetStatus("");
+    fetching_.reset();
     noteJobEnd(Wsc_.URL, "", "Page failed", errmsg);
     controls_.messageBox.show(errmsg + "\r\n" + Wsc_.ResponseHeaderString, MessageStyle::Warning,
                               "Error");
+    requestLineMove();
 }
 
 } // namespace drevolk

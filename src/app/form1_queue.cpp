@@ -4,6 +4,7 @@
 #include "app/progress_text.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
+#include "parse/watch_page.h"
 
 namespace drevolk {
 
@@ -22,17 +23,20 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
         return;
     row->SubItems[1] = key;
     row->SubItems[2] = "Waiting";
-    row->flvPath = jobFilePath(SaveFile);
-    row->mp3Path = mp3PathFor(row->flvPath);
+    // The name is chosen once, now: the read, the converter and the log all use this path.
+    const std::string flvPath =
+        jobFlvPath(state_.DownloadFolder, jobFileName(SaveFile, ExtractVideoId(URL)), watchPage);
+    row->flvPath = flvPath;
+    row->mp3Path = mp3PathFor(flvPath);
     row->watchPage = watchPage;
     controls_.command1.setEnabled(true);
-    DownloadYT(URL, SaveFile);
+    DownloadYT(URL, flvPath);
 }
 
 void Form1::DownloadYT(const std::string& URL, const std::string& FileName)
 {
     // Only the job just queued starts its read: a row listed earlier is already being read.
-    DownYouTube_.BeginDownload(URL, jobFilePath(FileName));
+    DownYouTube_.BeginDownload(URL, FileName);
 }
 
 void Form1::DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
@@ -73,12 +77,16 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
     // The encode's source ends here, and only here: the file is whole.
     if (AVC1_ && arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         AVC1_->InputWhole();
+    const int index = lstDownload_.IndexOfFlv(SaveFile);
+    announcedJob_ = index != 0 ? lstDownload_.Item(index).Key : std::string();
     controls_.messageBox.show("Download completed. Saving in MP3 format...",
                               MessageStyle::Information, "Drevolk");
+    announcedJob_.clear();
     controls_.command1.setPicture(Picture::Command1off);
     controls_.command1.Refresh();
-    // Cancelled while the box was open: the job is over, its download stays where it is.
-    if (cancels_ != cancelsBefore)
+    // Cancelled, or the program left, while the box was open: the job is over, its download stays
+    // where it is.
+    if (cancels_ != cancelsBefore || leaving_)
         return;
     state_.IsConverting = true;
     std::string formatType = "MP3 Sound(MP3)";

@@ -13,6 +13,7 @@ void Form1::Form_QueryUnload()
     RemovePreviewFile();
     interruptConversion();
     AVC1_.reset();
+    abandonLine();
 }
 
 void Form1::Form_Unload()
@@ -23,6 +24,14 @@ void Form1::Form_Unload()
 
 void Form1::interruptConversion()
 {
+    leaving_ = true;
+    // Still listed when neither a cancel nor an earlier way out has ended it.
+    if (const int index = lstDownload_.IndexOfKey(std::exchange(announcedJob_, {})); index != 0) {
+        const JobRow job = lstDownload_.Item(index);
+        lstDownload_.Remove(index);
+        jobEnded(job, JobOutcome::Interrupted,
+                 "The program was closed before the conversion began");
+    }
     if (!AVC1_)
         return;
     // Ended even when the user has cancelled it already and its end has not been seen yet.

@@ -42,15 +42,15 @@ void Form1::Command5_Click()
 {
     // The folder to show is made, as a job would make it, when it is missing.
     if (!adoptDownloadFolder()) {
-        SetStatus("No download folder");
-        controls_.SB1.setToolTipText(downloadFolderProblem_);
+        controls_.messageBox.show("Cannot show the download folder. " + downloadFolderProblem_,
+                                  MessageStyle::Critical, "Error");
         return;
     }
-    if (!controls_.desktop.openFolder(state_.DownloadFolder)) {
-        SetStatus("Cannot open the download folder");
-        controls_.SB1.setToolTipText("No program to show folders could be started for " +
-                                     state_.DownloadFolder);
-    }
+    const std::string folder = state_.DownloadFolder;
+    controls_.desktop.openFolder(folder, [this, folder](const std::string& why) {
+        controls_.messageBox.show("Cannot show the download folder " + folder + ": " + why,
+                                  MessageStyle::Critical, "Error");
+    });
 }
 
 void Form1::Image1_MouseMove()

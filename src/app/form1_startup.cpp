@@ -12,10 +12,11 @@ void Form1::Form_Load()
     state_.dashon = false;
     state_.xon = false;
     state_.DownloadFolder = downloadFolders_.preferred();
-    // A portable copy makes its folder now; when it cannot, the status line's tooltip says why now
-    // and DOWNLOAD says it again. An installed program makes its folder for the first job.
+    // A portable copy makes its folder now; when it cannot and has nowhere else to go, the status
+    // line's tooltip says why now and DOWNLOAD says it again. An installed program, or a portable
+    // copy that cannot write beside itself, makes the user's folder for the first job.
     if (downloadFolders_.madeAtStartup())
-        adoptDownloadFolder();
+        adoptDownloadFolder(downloadFolders_.prepareAtStartup());
     controls_.pb1.setValue(0);
     controls_.pb1.setText("0 %");
     if (const auto hex = RGB2Hex(25, 31, 243))
@@ -29,7 +30,12 @@ void Form1::Form_Load()
 
 bool Form1::adoptDownloadFolder()
 {
-    auto [folder, problem] = downloadFolders_.prepare();
+    return adoptDownloadFolder(downloadFolders_.prepare());
+}
+
+bool Form1::adoptDownloadFolder(DownloadFolderChoice choice)
+{
+    auto [folder, problem] = std::move(choice);
     downloadFolderProblem_ = std::move(problem);
     if (folder.empty())
         return false;

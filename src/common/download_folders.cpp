@@ -63,9 +63,11 @@ DownloadFolders::DownloadFolders(std::vector<std::string> candidates, bool madeA
         candidates_.emplace_back();
 }
 
-DownloadFolders DownloadFolders::besideProgram(std::string_view appFolder)
+DownloadFolders DownloadFolders::besideProgram(std::string_view appFolder,
+                                               std::vector<std::string> otherwise)
 {
-    return DownloadFolders({downloadFolderOf(appFolder)}, true);
+    otherwise.insert(otherwise.begin(), downloadFolderOf(appFolder));
+    return DownloadFolders(std::move(otherwise), true);
 }
 
 DownloadFolders DownloadFolders::forUser(std::vector<std::string> candidates)
@@ -78,7 +80,7 @@ DownloadFolders DownloadFolders::forProgram(std::string_view appFolder)
     std::error_code ignored;
     if (std::filesystem::exists(joinPath(appFolder, InstalledMarkerName), ignored))
         return forUser(userMusicFolders());
-    return besideProgram(appFolder);
+    return besideProgram(appFolder, userMusicFolders());
 }
 
 DownloadFolderChoice DownloadFolders::prepare() const
@@ -95,6 +97,14 @@ DownloadFolderChoice DownloadFolders::prepare() const
     if (problems.empty())
         problems = "There is no folder to use";
     return {{}, problems};
+}
+
+DownloadFolderChoice DownloadFolders::prepareAtStartup() const
+{
+    DownloadFolderChoice first = DownloadFolders({candidates_.front()}, madeAtStartup_).prepare();
+    if (first.folder.empty() && candidates_.size() > 1)
+        first.problem.clear();
+    return first;
 }
 
 std::vector<std::string> userMusicFolders()

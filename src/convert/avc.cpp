@@ -131,6 +131,17 @@ void AVC::setAudioChannels(const std::string& value)
     settings_.AudioChannels = value;
 }
 
+void AVC::setConverterEnvironment(std::vector<std::string> variables)
+{
+    converterEnvironment_ = std::move(variables);
+}
+
+void AVC::forgetSettings()
+{
+    settings_ = {};
+    converterEnvironment_.clear();
+}
+
 void AVC::ConvertMedia(bool OverWrite)
 {
     if (settings_.SourceFile.empty()) {
@@ -161,6 +172,7 @@ bool AVC::EncodeArriving(bool OverWrite, int sourceFd)
 {
     DropArrivingEncode();
     const ConversionSettings settings = std::exchange(settings_, {});
+    std::vector<std::string> environment = std::exchange(converterEnvironment_, {});
     if (settings.SourceFile.empty() || settings.DestFile.empty())
         return false;
     const std::string converterPath = joinPath(appFolder_, ConverterFileName);
@@ -171,8 +183,9 @@ bool AVC::EncodeArriving(bool OverWrite, int sourceFd)
     if (source < 0)
         return false;
     int inputFd = -1;
-    auto converter =
-        launcher_.startFed(command.arguments, {std::string(SourceOnStdinSetting)}, inputFd);
+    std::vector<std::string> fedEnvironment = environment;
+    fedEnvironment.emplace_back(SourceOnStdinSetting);
+    auto converter = launcher_.startFed(command.arguments, fedEnvironment, inputFd);
     if (!converter || inputFd < 0) {
         ::close(source);
         if (converter)
@@ -180,7 +193,7 @@ bool AVC::EncodeArriving(bool OverWrite, int sourceFd)
         return false;
     }
     arriving_ = std::make_unique<ArrivingEncode>(
-        ArrivingEncode{std::move(command.text), std::move(converter),
+        ArrivingEncode{std::move(command.text), std::move(environment), std::move(converter),
                        std::make_unique<InputFeeder>(source, inputFd)});
     // Ended before it was told to publish: it failed, and the ordinary run takes over.
     arriving_->converter->whenEnded([this] { arriving_.reset(); });
@@ -219,7 +232,8 @@ void AVC::letEnd(std::unique_ptr<ChildProcess> converter)
 
 bool AVC::AdoptArrivingEncode()
 {
-    if (!arriving_ || arriving_->commandLine != commandLine_ || arriving_->input->broken() ||
+    if (!arriving_ || arriving_->commandLine != commandLine_ ||
+        arriving_->environment != converterEnvironment_ || arriving_->input->broken() ||
         arriving_->converter->tryReap())
         return false;
     const std::unique_ptr<ArrivingEncode> adopted = std::move(arriving_);
@@ -234,7 +248,7 @@ bool AVC::AdoptArrivingEncode()
 
 void AVC::StartConverter(const std::vector<std::string>& arguments)
 {
-    converter_ = launcher_.start(arguments);
+    converter_ = launcher_.start(arguments, converterEnvironment_);
     if (!converter_) {
         // Reported, so the window does not wait for a run that never began.
         emit ErrorEvent(StartFailureText, ConversionErrorKind::ConverterNotStarted);
@@ -265,7 +279,7 @@ void AVC::EndWithProgram()
     input_.reset();
     retryArguments_.clear();
     Timer1_.setEnabled(false);
-    settings_ = {};
+    forgetSettings();
 }
 
 void AVC::Timer1_Tick()
@@ -289,7 +303,7 @@ void AVC::Timer1_Tick()
     // whole file and reports as it always has.
     if (const auto retry = std::exchange(retryArguments_, {}); !result.succeeded && !retry.empty())
         return StartConverter(retry);
-    settings_ = {};
+    forgetSettings();
     emit Complete(result);
 }
 

@@ -52,6 +52,9 @@ public:
     void setAudioFourCCTag(const std::string& value);
     void setAudioSamples(const std::string& value);
     void setAudioChannels(const std::string& value);
+    // Variables ("NAME=value") the next converter run gets on top of this program's environment;
+    // they go with the settings when the run ends.
+    void setConverterEnvironment(std::vector<std::string> variables);
 
     // The ErrorEvent text of a converter that is there but could not be started.
     static inline const std::string StartFailureText =
@@ -64,10 +67,11 @@ public:
     void CancelConvert();
 
     // Starts the converter on the current settings, with the words ConvertMedia would give it,
-    // while its source is still arriving: it reads the source from `sourceFd` (duplicated here)
-    // as far as InputArrived says, and holds its output until a ConvertMedia with the same words
-    // adopts it. The settings are cleared, as at a run's end. False when it did not start; a
-    // converter that fails on its own is dropped, and ConvertMedia then runs one as usual.
+    // and environment while its source is still arriving: it reads the source from `sourceFd`
+    // (duplicated here) as far as InputArrived says, and holds its output until a ConvertMedia with
+    // the same words and environment adopts it. The settings are cleared, as at a run's end. False
+    // when it did not start; a converter that fails on its own is dropped, and ConvertMedia then
+    // runs one as usual.
     bool EncodeArriving(bool OverWrite, int sourceFd);
     // The source now holds `bytes` bytes.
     void InputArrived(std::int64_t bytes);
@@ -95,6 +99,8 @@ private:
     // A converter started while its source arrives, and what feeds it.
     struct ArrivingEncode {
         std::string commandLine;
+        // Without the standard-input setting, as the ordinary run would have it.
+        std::vector<std::string> environment;
         std::unique_ptr<ChildProcess> converter;
         std::unique_ptr<InputFeeder> input;
     };
@@ -103,12 +109,14 @@ private:
     bool AdoptArrivingEncode();
     // Lets a converter end in its own time, and collects it when it has.
     void letEnd(std::unique_ptr<ChildProcess> converter);
+    void forgetSettings();
     void Timer1_Tick();
 
     Timer& Timer1_;
     const std::string appFolder_;
     ProcessLauncher& launcher_;
     ConversionSettings settings_;
+    std::vector<std::string> converterEnvironment_;
     std::string commandLine_;
     std::unique_ptr<ChildProcess> converter_;
     // Feeds the running converter while an adopted encode still takes its source.

@@ -4,8 +4,10 @@
 #include "convert/posix_child_process.h"
 #include "exec/child_exec.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -17,7 +19,6 @@ namespace {
 // What the child needs between fork and exec, made beforehand: nothing may be allocated there.
 struct ChildSetup {
     char* const* argv;
-    // Null: this program's environment.
     char* const* envp;
     // -1: standard input is empty.
     int inputFd;
@@ -53,9 +54,7 @@ struct ChildSetup {
     if (setup.inputFd >= 0)
         sigaddset(&held, SIGUSR1);
     ::sigprocmask(SIG_SETMASK, &held, nullptr);
-    if (setup.envp)
-        ::environ = const_cast<char**>(setup.envp);
-    execOrReport(setup.argv, setup.failureFd, false);
+    execOrReport(setup.argv, setup.failureFd, false, setup.envp);
 }
 
 // Moves a descriptor above the standard streams, where the child's own streams cannot overwrite
@@ -69,11 +68,39 @@ int aboveStandardStreams(int fd)
     return moved;
 }
 
+// Our environment without the variables `added` sets, then `added`.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& added)
+{
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view current(*entry);
+        const std::string_view name = current.substr(0, current.find('=') + 1);
+        const bool replaced = std::any_of(added.begin(), added.end(), [name](const std::string& a) {
+            return std::string_view(a).substr(0, a.find('=') + 1) == name;
+        });
+        if (!replaced)
+            entries.emplace_back(current);
+    }
+    entries.insert(entries.end(), added.begin(), added.end());
+    return entries;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words)
+        pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 } // namespace
 
-std::unique_ptr<ChildProcess> PosixProcessLauncher::start(const std::vector<std::string>& arguments)
+std::unique_ptr<ChildProcess>
+PosixProcessLauncher::start(const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& environment)
 {
-    return launch(arguments, {}, nullptr);
+    return launch(arguments, environment, nullptr);
 }
 
 std::unique_ptr<ChildProcess>
@@ -126,23 +153,12 @@ PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
     }
     const int failureWriteEnd = aboveStandardStreams(failure[1]);
 
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> environmentText;
-    std::vector<char*> envp;
-    if (!environment.empty()) {
-        for (char** variable = ::environ; *variable; ++variable)
-            environmentText.emplace_back(*variable);
-        environmentText.insert(environmentText.end(), environment.begin(), environment.end());
-        for (std::string& variable : environmentText)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-    }
-    const ChildSetup setup{argv.data(),     envp.empty() ? nullptr : envp.data(),
-                           input[0],        writeEnd,
-                           failureWriteEnd, ::getpid()};
+    std::vector<std::string> words = arguments;
+    const std::vector<char*> argv = pointersTo(words);
+    std::vector<std::string> variables = childEnvironment(environment);
+    const std::vector<char*> envp = pointersTo(variables);
+    const ChildSetup setup{argv.data(), envp.data(),     input[0],
+                           writeEnd,    failureWriteEnd, ::getpid()};
 
     // No handler of ours may run in the child before its signals are reset.
     sigset_t all, previous;

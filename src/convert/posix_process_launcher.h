@@ -11,7 +11,8 @@ namespace drevolk {
 // collected, without waiting, on later starts.
 class PosixProcessLauncher : public ProcessLauncher {
 public:
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) override;
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment) override;
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
                                            const std::vector<std::string>& environment,
                                            int& inputFd) override;

@@ -16,12 +16,14 @@ class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
 
-    // arguments[0] is the program's path and also the child's argv[0]. Null when the pipe or the
-    // process cannot be started.
-    virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) = 0;
+    // arguments[0] is the program's path and also the child's argv[0]. The child has our
+    // environment with `environment` ("NAME=value" each) set on top of it. Null when the pipe or
+    // the process cannot be started.
+    virtual std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+                                                const std::vector<std::string>& environment) = 0;
     // As start, but the child's standard input is a pipe whose write end, non-blocking and
-    // close-on-exec, is put in `inputFd` for us to feed; `environment` ("NAME=value") is added to
-    // the child's, and the publish request (SIGUSR1) waits in the child until it takes it.
+    // close-on-exec, is put in `inputFd` for us to feed, and the publish request (SIGUSR1) waits in
+    // the child until it takes it.
     virtual std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
                                                    const std::vector<std::string>& environment,
                                                    int& inputFd) = 0;

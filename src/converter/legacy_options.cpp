@@ -95,9 +95,10 @@ const ValuedOption* findValuedOption(std::string_view option)
 LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArguments)
 {
     LegacyConversion conversion;
-    // Standard input is never ours to read; the banner is noise in a pipe nobody shows.
+    // Standard input is never ours to read; the banner is noise in a pipe nobody shows. Without
+    // -xerror ffmpeg reports a failed write of its output (a full disk) and still exits 0.
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
-    arguments = {"ffmpeg", "-nostdin", "-hide_banner"};
+    arguments = {"ffmpeg", "-nostdin", "-hide_banner", "-xerror"};
     const std::size_t count = legacyArguments.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& argument = legacyArguments[i];
@@ -105,12 +106,22 @@ LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArgu
         // The last word is the output whatever stands before it: an option never takes it as its
         // value, so a value that split into nothing cannot swallow the output.
         if (option && i + 2 < count) {
-            if (argument == "-i")
+            const std::string& value = legacyArguments[++i];
+            if (argument == "-i") {
                 conversion.formatNamed = false;
-            else if (argument == "-f")
+                conversion.inputs.push_back(value);
+            }
+            else if (argument == "-f") {
                 conversion.formatNamed = true;
+            }
+            else if (argument == "-ar") {
+                conversion.sampleRate = value;
+            }
+            else if (argument == "-ac") {
+                conversion.channels = value;
+            }
             arguments.emplace_back(option->present);
-            arguments.push_back(presentValue(option->rule, legacyArguments[++i]));
+            arguments.push_back(presentValue(option->rule, value));
         }
         else if (i + 1 == count) {
             conversion.output = argument;

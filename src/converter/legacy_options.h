@@ -19,6 +19,11 @@ struct LegacyConversion {
     bool overwrite = false;
     // The output's format is named ("-f" after the last input), so its file name need not say it.
     bool formatNamed = false;
+    // The input paths, in order, as given.
+    std::vector<std::string> inputs;
+    // The sound's sampling rate and channels the output is asked for, as given ("-ar", "-ac").
+    std::optional<std::string> sampleRate;
+    std::optional<std::string> channels;
 };
 
 LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArguments);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/conversion.h"
 #include "converter/ffmpeg_process.h"
 #include "converter/legacy_options.h"
-#include "converter/staged_output.h"
 #include "exec/converter_environment.h"
 
 #include <cerrno>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -26,7 +25,9 @@ sigset_t heldSignals()
 }
 
 // The source arrives on standard input while its file is still being written: ffmpeg reads it
-// there, and every request waits until the output is made, so none is lost.
+// there, and every request waits until the output is made, so none is lost. The check still
+// measures the source by its name: the download names the file before our input ends, and ffmpeg
+// ends only after that.
 void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
 {
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
@@ -49,40 +50,11 @@ bool awaitPublish()
     return signal == SIGUSR1;
 }
 
-// The output gets its name only once ffmpeg has made it whole; until then an earlier file of that
-// name stays as it was.
-int convert(drevolk::LegacyConversion conversion, bool sourceOnStdin)
-{
-    const std::string& output = *conversion.output;
-    if (!conversion.overwrite && ::access(output.c_str(), F_OK) == 0) {
-        std::fprintf(stderr, "avf.dll: %s already exists; not overwriting\n", output.c_str());
-        return 1;
-    }
-    std::string error;
-    const auto staged = drevolk::StagedOutput::createFor(output, conversion.formatNamed, error);
-    if (!staged) {
-        std::fprintf(stderr, "avf.dll: %s\n", error.c_str());
-        return 1;
-    }
-    // ffmpeg's target exists from the start, so it must not ask whether to overwrite it.
-    conversion.ffmpegArguments.insert(conversion.ffmpegArguments.end(), {"-y", staged->target()});
-    const int status = drevolk::runFfmpeg(conversion.ffmpegArguments);
-    if (status != 0)
-        return status;
-    if (sourceOnStdin && !awaitPublish()) {
-        std::fputs("avf.dll: dropped before it was published\n", stderr);
-        return 1;
-    }
-    if (!staged->commit(output, conversion.overwrite, error)) {
-        std::fprintf(stderr, "avf.dll: %s: %s\n", output.c_str(), error.c_str());
-        return 1;
-    }
-    return 0;
-}
-
 } // namespace
 
-// avf.dll: takes a conversion in the older FFmpeg syntax and has today's ffmpeg run it.
+// avf.dll: takes a conversion in the older FFmpeg syntax and has today's ffmpeg run it. The output
+// gets its name only once it is known to be whole; until then an earlier file of that name stays
+// as it was. Fed on standard input, it also waits to be told to publish.
 int main(int argc, char** argv)
 {
     // The program that reads our output may close before we finish; the conversion still ends
@@ -96,5 +68,13 @@ int main(int argc, char** argv)
         std::getenv(std::string(drevolk::SourceOnStdinName).c_str()) != nullptr;
     if (sourceOnStdin)
         takeSourceFromStdin(conversion);
-    return convert(std::move(conversion), sourceOnStdin);
+    int status = 0;
+    const auto prepared = drevolk::prepareOutput(conversion, status);
+    if (!prepared)
+        return status;
+    if (sourceOnStdin && !awaitPublish()) {
+        std::fputs("avf.dll: dropped before it was published\n", stderr);
+        return 1;
+    }
+    return drevolk::publishOutput(*prepared, conversion);
 }

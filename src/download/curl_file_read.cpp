@@ -45,26 +45,41 @@ void CurlFileRead::start()
 void CurlFileRead::startTry()
 {
     stopTry();
-    from_ = bytesRead_;
+    // Without a strong version, the rest of what the server has now may belong to another file.
+    from_ = version_.empty() ? 0 : bytesRead_;
     refusal_.reset();
     discardBody_ = false;
     responseLength_ = -1;
     responseReceived_ = 0;
     headerBytes_ = 0;
-    request_ = std::make_unique<CurlRequest>(address_, limits_, from_, version_,
+    request_ = std::make_shared<CurlRequest>(address_, limits_, from_, version_,
                                              static_cast<CurlRequest::Listener&>(*this));
-    if (!multi_.add(request_->handle(), [this](CURLcode result) { onTryEnded(result); })) {
-        ReadFailure failure;
+    ReadFailure failure = failureHere();
+    failure.curlCode = request_->setUpError();
+    if (failure.curlCode == CURLE_OK &&
+        !multi_.add(request_->handle(), request_, [this](CURLcode result) { onTryEnded(result); }))
         failure.curlCode = CURLE_FAILED_INIT;
+    if (failure.curlCode != CURLE_OK)
         fail(failure);
-    }
 }
 
 void CurlFileRead::stopTry()
 {
     silenceCheck_.stop();
-    if (request_)
-        multi_.remove(request_->handle());
+    if (!request_)
+        return;
+    request_->detach();
+    multi_.remove(request_->handle());
+    request_.reset();
+}
+
+ReadFailure CurlFileRead::failureHere() const
+{
+    ReadFailure failure;
+    failure.received = bytesRead_;
+    failure.total = bytesMax_;
+    failure.answered = answered_;
+    return failure;
 }
 
 void CurlFileRead::onTryEnded(CURLcode result)
@@ -72,12 +87,15 @@ void CurlFileRead::onTryEnded(CURLcode result)
     silenceCheck_.stop();
     if (refusal_)
         return fail(*refusal_);
-    if (result == CURLE_OK)
-        return succeed();
-    ReadFailure failure;
+    ReadFailure failure = failureHere();
+    if (result == CURLE_OK) {
+        if (bytesMax_ == 0 || bytesRead_ >= bytesMax_)
+            return succeed();
+        failure.cause = ReadFailure::Cause::ShortOfTotal;
+        return afterFailure(failure);
+    }
     failure.curlCode = result;
     failure.osError = request_->osError();
-    failure.received = bytesRead_;
     if (responseLength_ >= 0)
         failure.remaining = responseLength_ - responseReceived_;
     failure.host = request_->host();
@@ -93,9 +111,8 @@ void CurlFileRead::checkSilence()
         return;
     }
     stopTry();
-    ReadFailure failure;
+    ReadFailure failure = failureHere();
     failure.cause = ReadFailure::Cause::Silence;
-    failure.received = bytesRead_;
     failure.limit = limits_.silence;
     afterFailure(failure);
 }
@@ -140,12 +157,14 @@ void CurlFileRead::say(int statusCode)
 
 void CurlFileRead::onConnecting()
 {
+    multi_.markConnecting(request_->handle(), true);
     if (!std::exchange(saidConnecting_, true))
         say(ReadStatus::Connecting);
 }
 
 void CurlFileRead::onRequestSent()
 {
+    multi_.markConnecting(request_->handle(), false);
     if (!std::exchange(saidRequestSent_, true))
         say(ReadStatus::SendingRequest);
     sinceLastByte_.start();
@@ -158,17 +177,16 @@ bool CurlFileRead::onHeaderLine(std::size_t size)
     headerBytes_ += size;
     if (headerBytes_ <= MaxHeaderBytes)
         return true;
-    ReadFailure refusal;
+    ReadFailure refusal = failureHere();
     refusal.cause = ReadFailure::Cause::EndlessHead;
-    refusal.received = bytesRead_;
     refusal_ = refusal;
     return false;
 }
 
 bool CurlFileRead::onHead(const ResponseHead& head)
 {
-    ReadFailure refusal;
-    refusal.received = bytesRead_;
+    answered_ = true;
+    ReadFailure refusal = failureHere();
     if (head.lengthWithChunks) {
         refusal.cause = ReadFailure::Cause::LengthWithChunks;
         refusal_ = refusal;
@@ -177,7 +195,8 @@ bool CurlFileRead::onHead(const ResponseHead& head)
     if (from_ > 0 && head.status == 206)
         return takeResumed(head);
     // Nothing is left from where the file stopped: a cut that fell after the last byte.
-    if (from_ > 0 && head.status == 416 && head.unsatisfiedTotal == bytesRead_) {
+    if (from_ > 0 && head.status == 416 && head.unsatisfiedTotal == bytesRead_ &&
+        (bytesMax_ == 0 || bytesMax_ == bytesRead_)) {
         discardBody_ = true;
         return true;
     }
@@ -196,17 +215,23 @@ bool CurlFileRead::onHead(const ResponseHead& head)
 
 bool CurlFileRead::takeResumed(const ResponseHead& head)
 {
+    ReadFailure refusal = failureHere();
     if (!head.contentRange || head.contentRange->first != bytesRead_) {
-        ReadFailure refusal;
         refusal.cause = ReadFailure::Cause::WrongResume;
-        refusal.received = bytesRead_;
         refusal.resumedAt = head.contentRange ? head.contentRange->first : -1;
         refusal_ = refusal;
         return false;
     }
+    const std::int64_t total = head.contentRange->total;
+    if (bytesMax_ > 0 && total != bytesMax_) {
+        refusal.cause = ReadFailure::Cause::OtherTotal;
+        refusal.otherTotal = total;
+        refusal_ = refusal;
+        return false;
+    }
     responseLength_ = head.contentLength;
-    if (head.contentRange->total >= 0)
-        bytesMax_ = head.contentRange->total;
+    if (total >= 0)
+        bytesMax_ = total;
     return true;
 }
 
@@ -220,7 +245,7 @@ void CurlFileRead::takeWhole(const ResponseHead& head)
     // The server sends the whole file again: it replaces what was staged.
     bytesRead_ = 0;
     if (const auto error = staged_->restart()) {
-        ReadFailure refusal;
+        ReadFailure refusal = failureHere();
         refusal.cause = ReadFailure::Cause::FileWrite;
         refusal.fileError = error;
         refusal_ = refusal;
@@ -232,11 +257,16 @@ bool CurlFileRead::onBody(const char* data, std::size_t size)
     sinceLastByte_.start();
     if (discardBody_)
         return true;
+    if (bytesMax_ > 0 && bytesRead_ + static_cast<std::int64_t>(size) > bytesMax_) {
+        ReadFailure refusal = failureHere();
+        refusal.cause = ReadFailure::Cause::BeyondTotal;
+        refusal_ = refusal;
+        return false;
+    }
     if (const auto error = staged_->append(data, size)) {
-        ReadFailure refusal;
+        ReadFailure refusal = failureHere();
         refusal.cause = ReadFailure::Cause::FileWrite;
         refusal.fileError = error;
-        refusal.received = bytesRead_;
         refusal_ = refusal;
         return false;
     }

@@ -21,7 +21,10 @@ namespace drevolk {
 class CurlMulti;
 
 // One named read of an address into a file staged beside its target, over as many requests as a
-// cut connection needs: a try after a cut asks for the rest only. Its reports form one sequence
+// cut connection needs: a try after a cut asks for the rest only when the server named a strong
+// version of the file, and starts over otherwise. The file is whole only when its bytes reach the
+// total the first answer named (or, without one, when the last answer's framing says so). Its
+// reports form one sequence
 // (2, 11 and 4 once each, then 5s, then 6 and the completion, or the completion 0) and are only
 // handed to `report`, which must not call back into this read.
 class CurlFileRead : public QObject, private CurlRequest::Listener {
@@ -44,6 +47,8 @@ private:
     void checkSilence();
     void stopTry();
     void afterFailure(ReadFailure failure);
+    // A failure at this point of the read, its cause yet to be said.
+    ReadFailure failureHere() const;
     void succeed();
     void fail(const ReadFailure& failure);
     void say(int statusCode);
@@ -62,7 +67,8 @@ private:
     CurlMulti& multi_;
     Report report_;
     std::unique_ptr<StagedFile> staged_;
-    std::unique_ptr<CurlRequest> request_;
+    // Shared with the multi handle, which keeps it for as long as curl holds it.
+    std::shared_ptr<CurlRequest> request_;
     QTimer silenceCheck_;
     QElapsedTimer sinceLastByte_;
     QTimer backOff_;
@@ -70,7 +76,8 @@ private:
     // Where the running try asked to start, 0 for the whole file.
     std::int64_t from_ = 0;
     std::int64_t bytesRead_ = 0;
-    // The announced total, 0 while none.
+    // The file's total as its first answer (or, when that named none, the first resumed answer)
+    // named it; 0 while none.
     std::int64_t bytesMax_ = 0;
     // Of the running try's response: its length line (-1: none) and the body bytes it brought.
     std::int64_t responseLength_ = -1;
@@ -83,6 +90,8 @@ private:
     std::optional<ReadFailure> refusal_;
     // The running try's body is not part of the file.
     bool discardBody_ = false;
+    // The server has answered with a header block.
+    bool answered_ = false;
     bool saidConnecting_ = false;
     bool saidRequestSent_ = false;
     bool begun_ = false;

@@ -3,22 +3,23 @@
 
 #include <QSocketNotifier>
 #include <algorithm>
+#include <climits>
 
 namespace drevolk {
 
 namespace {
 
-// The longest curl sleeps between two wakes. When curl 7.88 gives up on an address that does not
-// answer and tries the name's next one, it announces the new socket only the next time that
-// transfer runs, and sets no timer for it: a wake of our own runs every transfer, as curl's own
-// blocking loop does every second.
+// The longest curl sleeps while a transfer connects. When curl 7.88 gives up on an address that
+// does not answer and tries the name's next one, it announces the new socket only the next time
+// that transfer runs, and sets no timer for it: a wake of our own runs every transfer, as curl's
+// own blocking loop does every second. Once connected, curl's own timer and sockets suffice.
 constexpr long LongestSleepMs = 250;
 
 // curl wants its global set-up before any handle; done once for the process.
-void setUpCurlOnce()
+bool setUpCurlOnce()
 {
     static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)done;
+    return done;
 }
 
 void dispose(QSocketNotifier* notifier)
@@ -35,39 +36,85 @@ void dispose(QSocketNotifier* notifier)
 
 CurlMulti::CurlMulti(QObject* parent) : QObject(parent)
 {
-    setUpCurlOnce();
-    multi_ = curl_multi_init();
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket);
-    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer);
-    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { wake(CURL_SOCKET_TIMEOUT, 0); });
+    CURLM* multi = setUpCurlOnce() ? curl_multi_init() : nullptr;
+    if (!multi)
+        return;
+    // A multi handle that cannot call us back cannot be driven: then no transfer is accepted.
+    if (curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &CurlMulti::onSocket) == CURLM_OK &&
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this) == CURLM_OK &&
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &CurlMulti::onTimer) == CURLM_OK &&
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this) == CURLM_OK)
+        multi_ = multi;
+    else if (curl_multi_cleanup(multi) != CURLM_OK)
+        qWarning("curl refused to free a multi handle it had just made");
 }
 
 CurlMulti::~CurlMulti()
 {
-    for (const auto& [easy, ended] : transfers_)
-        curl_multi_remove_handle(multi_, easy);
-    curl_multi_cleanup(multi_);
+    if (!multi_)
+        return;
+    for (const auto& [easy, transfer] : transfers_)
+        letGo(easy, transfer.owner);
+    // Cleaning up detaches every handle curl would not let go of, so the owners may free them
+    // afterwards; a multi handle curl would not clean up still holds them, and keeps them.
+    if (curl_multi_cleanup(multi_) != CURLM_OK) {
+        for (auto& [easy, transfer] : transfers_)
+            new std::shared_ptr<void>(std::move(transfer.owner));
+        for (auto& [easy, owner] : held_)
+            new std::shared_ptr<void>(std::move(owner));
+    }
     for (const auto& [socket, watch] : sockets_) {
         delete watch.read;
         delete watch.write;
     }
 }
 
-bool CurlMulti::add(CURL* easy, Ended ended)
+bool CurlMulti::add(CURL* easy, std::shared_ptr<void> owner, Ended ended)
 {
-    if (curl_multi_add_handle(multi_, easy) != CURLM_OK)
+    if (!multi_ || curl_multi_add_handle(multi_, easy) != CURLM_OK)
         return false;
-    transfers_[easy] = std::move(ended);
+    transfers_[easy] = {std::move(owner), std::move(ended)};
     return true;
 }
 
 void CurlMulti::remove(CURL* easy)
 {
-    if (transfers_.erase(easy) > 0)
-        curl_multi_remove_handle(multi_, easy);
+    const auto found = transfers_.find(easy);
+    if (found == transfers_.end())
+        return;
+    std::shared_ptr<void> owner = std::move(found->second.owner);
+    transfers_.erase(found);
+    letGo(easy, std::move(owner));
+}
+
+void CurlMulti::markConnecting(CURL* easy, bool connecting)
+{
+    const auto found = transfers_.find(easy);
+    if (found != transfers_.end())
+        found->second.connecting = connecting;
+}
+
+bool CurlMulti::letGo(CURL* easy, std::shared_ptr<void> owner)
+{
+    if (curl_multi_remove_handle(multi_, easy) == CURLM_OK)
+        return true;
+    held_.emplace_back(easy, std::move(owner));
+    return false;
+}
+
+void CurlMulti::letGoOfHeld()
+{
+    auto held = std::exchange(held_, {});
+    for (auto& [easy, owner] : held)
+        letGo(easy, std::move(owner));
+}
+
+bool CurlMulti::anyConnecting() const
+{
+    return std::any_of(transfers_.begin(), transfers_.end(),
+                       [](const auto& each) { return each.second.connecting; });
 }
 
 int CurlMulti::onSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -84,23 +131,23 @@ int CurlMulti::onTimer(CURLM*, long timeoutMs, void* self)
 
 void CurlMulti::sleep(long timeoutMs)
 {
-    ownWake_ = timeoutMs < 0 || timeoutMs > LongestSleepMs;
-    if (timeoutMs < 0 && transfers_.empty())
+    ownWake_ = anyConnecting() && (timeoutMs < 0 || timeoutMs > LongestSleepMs);
+    if (ownWake_)
+        timer_.start(static_cast<int>(LongestSleepMs));
+    else if (timeoutMs < 0)
         timer_.stop();
     else
-        timer_.start(static_cast<int>(ownWake_ ? LongestSleepMs : timeoutMs));
+        timer_.start(static_cast<int>(std::min<long>(timeoutMs, INT_MAX)));
 }
 
-void CurlMulti::act(curl_socket_t socket, int events)
+CURLMcode CurlMulti::act(curl_socket_t socket, int events)
 {
     int running = 0;
-    if (socket != CURL_SOCKET_TIMEOUT || !std::exchange(ownWake_, false)) {
-        curl_multi_socket_action(multi_, socket, events, &running);
-        return;
-    }
+    if (socket != CURL_SOCKET_TIMEOUT || !std::exchange(ownWake_, false))
+        return curl_multi_socket_action(multi_, socket, events, &running);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    curl_multi_socket_all(multi_, &running);
+    return curl_multi_socket_all(multi_, &running);
 #pragma GCC diagnostic pop
 }
 
@@ -139,24 +186,34 @@ QSocketNotifier* CurlMulti::notifier(curl_socket_t socket, bool write)
 
 void CurlMulti::wake(curl_socket_t socket, int events)
 {
-    if (insideCurl_) {
-        deferred_.emplace_back(socket, events);
+    // curl never runs the event loop, so no wake comes while it runs. One that did is dropped:
+    // the notifiers fire for as long as their socket is ready, and the timer is armed anew below.
+    if (insideCurl_)
         return;
-    }
     insideCurl_ = true;
-    act(socket, events);
-    while (!deferred_.empty()) {
-        const auto [later, laterEvents] = deferred_.front();
-        deferred_.erase(deferred_.begin());
-        act(later, laterEvents);
-    }
+    const CURLMcode acted = act(socket, events);
     long timeoutMs = -1;
-    curl_multi_timeout(multi_, &timeoutMs);
+    const bool timed = curl_multi_timeout(multi_, &timeoutMs) == CURLM_OK;
     insideCurl_ = false;
-    sleep(timeoutMs);
+    sleep(timed ? timeoutMs : LongestSleepMs);
+    if (acted != CURLM_OK)
+        endAll(acted);
+    letGoOfHeld();
     tellEnded();
     // Last: a handler of what follows may start a nested loop or destroy this object.
     emit woke();
+}
+
+void CurlMulti::endAll(CURLMcode failure)
+{
+    // The multi handle failed as a whole: none of its transfers can be trusted to go on.
+    const CURLcode result =
+        failure == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+    auto ending = std::exchange(transfers_, {});
+    for (auto& [easy, transfer] : ending)
+        letGo(easy, std::move(transfer.owner));
+    for (auto& [easy, transfer] : ending)
+        transfer.ended(result);
 }
 
 void CurlMulti::tellEnded()
@@ -170,10 +227,10 @@ void CurlMulti::tellEnded()
         const auto found = transfers_.find(easy);
         if (found == transfers_.end())
             continue;
-        Ended tell = std::move(found->second);
+        Transfer transfer = std::move(found->second);
         transfers_.erase(found);
-        curl_multi_remove_handle(multi_, easy);
-        tell(result);
+        letGo(easy, std::move(transfer.owner));
+        transfer.ended(result);
     }
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class QSocketNotifier;
@@ -30,10 +29,14 @@ public:
     CurlMulti(const CurlMulti&) = delete;
     CurlMulti& operator=(const CurlMulti&) = delete;
 
-    // Starts `easy`; false when curl refuses it.
-    bool add(CURL* easy, Ended ended);
-    // Stops `easy` without a word from it.
+    // Starts `easy`, keeping `owner` (what frees `easy`) alive for as long as curl holds it; false
+    // when curl refuses it. A new transfer counts as connecting.
+    bool add(CURL* easy, std::shared_ptr<void> owner, Ended ended);
+    // Stops `easy` without a word from it. Should curl not let go of it now, its owner is kept
+    // until curl does.
     void remove(CURL* easy);
+    // While a transfer connects, curl is also woken at least every so often: see the .cpp.
+    void markConnecting(CURL* easy, bool connecting);
 
 signals:
     // After every wake, once curl has returned and the ended transfers were told.
@@ -44,6 +47,11 @@ private:
         QSocketNotifier* read = nullptr;
         QSocketNotifier* write = nullptr;
     };
+    struct Transfer {
+        std::shared_ptr<void> owner;
+        Ended ended;
+        bool connecting = true;
+    };
 
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
     static int onTimer(CURLM* multi, long timeoutMs, void* self);
@@ -52,16 +60,20 @@ private:
     void forget(curl_socket_t socket);
     QSocketNotifier* notifier(curl_socket_t socket, bool write);
     void wake(curl_socket_t socket, int events);
-    void act(curl_socket_t socket, int events);
+    CURLMcode act(curl_socket_t socket, int events);
+    void endAll(CURLMcode failure);
     void tellEnded();
+    bool letGo(CURL* easy, std::shared_ptr<void> owner);
+    void letGoOfHeld();
+    bool anyConnecting() const;
 
-    CURLM* multi_;
+    CURLM* multi_ = nullptr;
     QTimer timer_;
     std::map<curl_socket_t, Watch> sockets_;
-    std::map<CURL*, Ended> transfers_;
+    std::map<CURL*, Transfer> transfers_;
+    // Transfers stopped while curl would not let go of them, with what keeps them alive.
+    std::vector<std::pair<CURL*, std::shared_ptr<void>>> held_;
     bool insideCurl_ = false;
-    // Wakes that came while curl was running, acted on when it has returned.
-    std::vector<std::pair<curl_socket_t, int>> deferred_;
     // The timer runs for a wake of our own, not one curl asked for.
     bool ownWake_ = false;
 };

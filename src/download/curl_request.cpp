@@ -23,38 +23,47 @@ std::string lowered(std::string text)
 
 CurlRequest::CurlRequest(const std::string& address, const ReadLimits& limits, std::int64_t from,
                          const std::string& version, Listener& listener)
-    : easy_(curl_easy_init()), listener_(listener)
+    : easy_(curl_easy_init()), listener_(&listener)
 {
-    curl_easy_setopt(easy_, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, limits.maxRedirects);
-    curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
-    curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, ReceiveBuffer);
+    if (!easy_) {
+        setUpError_ = CURLE_FAILED_INIT;
+        return;
+    }
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, limits.maxRedirects);
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_BUFFERSIZE, ReceiveBuffer);
     // One connection per request: a try after a cut must not inherit the broken one.
-    curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlRequest::onHeaderLine);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::onBodyBytes);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_SOCKOPTFUNCTION, &CurlRequest::onSocketOpened);
-    curl_easy_setopt(easy_, CURLOPT_SOCKOPTDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_PREREQFUNCTION, &CurlRequest::onBeforeRequest);
-    curl_easy_setopt(easy_, CURLOPT_PREREQDATA, this);
+    set(CURLOPT_FORBID_REUSE, 1L);
+    set(CURLOPT_HEADERFUNCTION, &CurlRequest::onHeaderLine);
+    set(CURLOPT_HEADERDATA, this);
+    set(CURLOPT_WRITEFUNCTION, &CurlRequest::onBodyBytes);
+    set(CURLOPT_WRITEDATA, this);
+    set(CURLOPT_SOCKOPTFUNCTION, &CurlRequest::onSocketOpened);
+    set(CURLOPT_SOCKOPTDATA, this);
+    set(CURLOPT_PREREQFUNCTION, &CurlRequest::onBeforeRequest);
+    set(CURLOPT_PREREQDATA, this);
     if (!limits.trustedCertificates.empty())
-        curl_easy_setopt(easy_, CURLOPT_CAINFO, limits.trustedCertificates.c_str());
+        set(CURLOPT_CAINFO, limits.trustedCertificates.c_str());
     for (const std::string& entry : limits.addressesOfNames)
-        addresses_ = curl_slist_append(addresses_, entry.c_str());
+        if (curl_slist* longer = curl_slist_append(addresses_, entry.c_str()))
+            addresses_ = longer;
+        else
+            setUpError_ = CURLE_OUT_OF_MEMORY;
     if (addresses_)
-        curl_easy_setopt(easy_, CURLOPT_RESOLVE, addresses_);
+        set(CURLOPT_RESOLVE, addresses_);
     if (from > 0) {
         const std::string range = std::to_string(from) + "-";
-        curl_easy_setopt(easy_, CURLOPT_RANGE, range.c_str());
+        set(CURLOPT_RANGE, range.c_str());
         if (!version.empty()) {
             ifRange_ = curl_slist_append(nullptr, ("If-Range: " + version).c_str());
-            curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, ifRange_);
+            if (!ifRange_)
+                setUpError_ = CURLE_OUT_OF_MEMORY;
+            set(CURLOPT_HTTPHEADER, ifRange_);
         }
     }
 }
@@ -66,21 +75,29 @@ CurlRequest::~CurlRequest()
     curl_slist_free_all(ifRange_);
 }
 
+template <typename Value> void CurlRequest::set(CURLoption option, Value value)
+{
+    // The first refusal is the one to tell; the request is not sent at all then.
+    if (setUpError_ == CURLE_OK)
+        setUpError_ = curl_easy_setopt(easy_, option, value);
+}
+
 int CurlRequest::osError() const
 {
     long error = 0;
-    curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &error);
+    if (curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &error) != CURLE_OK)
+        return 0;
     return static_cast<int>(error);
 }
 
 std::string CurlRequest::host() const
 {
     char* address = nullptr;
-    curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &address);
-    std::string host;
     CURLU* url = curl_url();
+    std::string host;
     char* part = nullptr;
-    if (address && curl_url_set(url, CURLUPART_URL, address, 0) == CURLUE_OK &&
+    if (url && curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address &&
+        curl_url_set(url, CURLUPART_URL, address, 0) == CURLUE_OK &&
         curl_url_get(url, CURLUPART_HOST, &part, 0) == CURLUE_OK) {
         host = part;
         curl_free(part);
@@ -93,7 +110,7 @@ std::size_t CurlRequest::onHeaderLine(char* data, std::size_t size, std::size_t 
 {
     auto* request = static_cast<CurlRequest*>(self);
     const std::string line(data, size * count);
-    if (!request->listener_.onHeaderLine(line.size()))
+    if (!request->listener_ || !request->listener_->onHeaderLine(line.size()))
         return 0;
     if (line.rfind("HTTP/", 0) == 0) {
         request->head_ = {};
@@ -109,18 +126,24 @@ std::size_t CurlRequest::onHeaderLine(char* data, std::size_t size, std::size_t 
 std::size_t CurlRequest::onBodyBytes(char* data, std::size_t size, std::size_t count, void* self)
 {
     auto* request = static_cast<CurlRequest*>(self);
-    return request->listener_.onBody(data, size * count) ? size * count : 0;
+    return request->listener_ && request->listener_->onBody(data, size * count) ? size * count : 0;
 }
 
 int CurlRequest::onSocketOpened(void* self, curl_socket_t, curlsocktype)
 {
-    static_cast<CurlRequest*>(self)->listener_.onConnecting();
+    Listener* listener = static_cast<CurlRequest*>(self)->listener_;
+    if (!listener)
+        return CURL_SOCKOPT_ERROR;
+    listener->onConnecting();
     return CURL_SOCKOPT_OK;
 }
 
 int CurlRequest::onBeforeRequest(void* self, char*, char*, int, int)
 {
-    static_cast<CurlRequest*>(self)->listener_.onRequestSent();
+    Listener* listener = static_cast<CurlRequest*>(self)->listener_;
+    if (!listener)
+        return CURL_PREREQFUNC_ABORT;
+    listener->onRequestSent();
     return CURL_PREREQFUNC_OK;
 }
 
@@ -137,9 +160,9 @@ bool CurlRequest::headEnded()
     const std::string range = headerValue("Content-Range");
     head_.contentRange = parseContentRange(range);
     head_.unsatisfiedTotal = parseUnsatisfiedRange(range);
-    const std::string etag = headerValue("ETag");
-    head_.version = !etag.empty() && etag.rfind("W/", 0) != 0 ? etag : headerValue("Last-Modified");
-    return listener_.onHead(head_);
+    head_.version =
+        strongValidator(headerValue("ETag"), headerValue("Last-Modified"), headerValue("Date"));
+    return listener_ && listener_->onHead(head_);
 }
 
 bool CurlRequest::isRedirect() const

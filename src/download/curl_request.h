@@ -41,6 +41,11 @@ public:
     CurlRequest& operator=(const CurlRequest&) = delete;
 
     CURL* handle() const { return easy_; }
+    // Why curl could not be set up for the request; CURLE_OK when it was.
+    CURLcode setUpError() const { return setUpError_; }
+    // From now on the listener hears nothing more, and anything curl still does with the request
+    // ends it.
+    void detach() { listener_ = nullptr; }
     // The system's error of the last failed call on the connection, 0 if none.
     int osError() const;
     // The host of the address the request reached last.
@@ -51,6 +56,7 @@ private:
     static std::size_t onBodyBytes(char* data, std::size_t size, std::size_t count, void* self);
     static int onSocketOpened(void* self, curl_socket_t socket, curlsocktype purpose);
     static int onBeforeRequest(void* self, char*, char*, int, int);
+    template <typename Value> void set(CURLoption option, Value value);
     bool headEnded();
     bool isRedirect() const;
     std::string headerValue(const char* name) const;
@@ -58,7 +64,8 @@ private:
     CURL* easy_;
     curl_slist* addresses_ = nullptr;
     curl_slist* ifRange_ = nullptr;
-    Listener& listener_;
+    CURLcode setUpError_ = CURLE_OK;
+    Listener* listener_;
     ResponseHead head_;
 };
 

@@ -121,8 +121,19 @@ std::string describe(const ReadFailure& failure)
         return "The server sent both a length and chunked framing, so the end of the file cannot "
                "be trusted";
     case Cause::WrongResume:
+        if (failure.resumedAt < 0)
+            return "The server resumed without saying where";
         return "The server resumed at byte " + grouped(failure.resumedAt) + " instead of " +
                grouped(failure.received);
+    case Cause::OtherTotal:
+        return "The server resumed a file of " +
+               (failure.otherTotal < 0 ? std::string("unknown size") : bytes(failure.otherTotal)) +
+               " instead of " + bytes(failure.total);
+    case Cause::ShortOfTotal:
+        return "The server's answer ended at byte " + grouped(failure.received) + " of " +
+               grouped(failure.total);
+    case Cause::BeyondTotal:
+        return "The server sent more than the " + bytes(failure.total) + " of the file";
     case Cause::Silence:
         return "No data from the server for " + seconds(failure.limit);
     }
@@ -131,13 +142,14 @@ std::string describe(const ReadFailure& failure)
 
 bool isCut(const ReadFailure& failure)
 {
-    if (failure.received <= 0)
+    if (failure.received <= 0 && !failure.answered)
         return false;
-    if (failure.cause == ReadFailure::Cause::Silence)
+    if (failure.cause == ReadFailure::Cause::Silence ||
+        failure.cause == ReadFailure::Cause::ShortOfTotal)
         return true;
     if (failure.cause != ReadFailure::Cause::Transfer)
         return false;
-    // With bytes in hand, a try that could not reach the server again is worth another one too.
+    // Once the server has answered, a try that could not reach it again is worth another one too.
     switch (failure.curlCode) {
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:

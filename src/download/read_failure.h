@@ -23,8 +23,15 @@ struct ReadFailure {
         EndlessHead,
         // A length line together with chunked framing: the body's end cannot be trusted.
         LengthWithChunks,
-        // A resumed answer that does not start where the file stopped (`resumedAt`).
+        // A resumed answer that does not start where the file stopped (`resumedAt`, -1 when it
+        // names no range).
         WrongResume,
+        // A resumed answer that names a total (`otherTotal`, -1 for none) other than the file's.
+        OtherTotal,
+        // An answer whose framing ended before the file's `total`.
+        ShortOfTotal,
+        // More bytes than the file's `total`.
+        BeyondTotal,
         // No byte arrived for `limit`.
         Silence,
     };
@@ -40,6 +47,12 @@ struct ReadFailure {
     // Body bytes the server still owed when the connection ended; -1 when unknown.
     std::int64_t remaining = -1;
     std::int64_t resumedAt = -1;
+    // The file's size as its first answer named it, and another size a resumed answer named.
+    std::int64_t total = -1;
+    std::int64_t otherTotal = -1;
+    // The server answered with a header block at least once, so a try that breaks is a cut even
+    // before the first body byte.
+    bool answered = false;
     // The host the transfer was talking to last.
     std::string host;
     // The limit that ran out: the silence allowed, or the time to connect.
@@ -49,8 +62,8 @@ struct ReadFailure {
 // The reason a user reads; the one place these words are made.
 std::string describe(const ReadFailure& failure);
 
-// Whether the failure cut a body that a range request could take up again: bytes are in hand and
-// the transfer broke, rather than being refused.
+// Whether the failure cut a body that another try could take up: the server had answered and the
+// transfer broke or ended short, rather than being refused.
 bool isCut(const ReadFailure& failure);
 
 } // namespace drevolk

@@ -2,6 +2,7 @@
 #include "download/response_head.h"
 
 #include <charconv>
+#include <curl/curl.h>
 
 namespace drevolk {
 
@@ -74,6 +75,20 @@ std::int64_t parseUnsatisfiedRange(const std::string& value)
     if (text.compare(0, prefix.size(), prefix) != 0)
         return -1;
     return number(text, prefix.size(), text.size()).value_or(-1);
+}
+
+std::string strongValidator(const std::string& etag, const std::string& lastModified,
+                            const std::string& date)
+{
+    // A server that names a weak tag may change the bytes under the same date as well.
+    if (!etag.empty())
+        return etag.rfind("W/", 0) == 0 ? std::string() : etag;
+    constexpr time_t LeastAge = 60;
+    const time_t modified = curl_getdate(lastModified.c_str(), nullptr);
+    const time_t sent = curl_getdate(date.c_str(), nullptr);
+    if (modified < 0 || sent < 0 || sent - modified < LeastAge)
+        return {};
+    return trimmed(lastModified);
 }
 
 } // namespace drevolk

@@ -25,8 +25,8 @@ struct ResponseHead {
     std::optional<Range> contentRange;
     // From "Content-Range: bytes */TOTAL", as a 416 answer gives it; -1 when absent.
     std::int64_t unsatisfiedTotal = -1;
-    // What If-Range may name on a later try: a strong ETag, else the Last-Modified date; empty
-    // when the server named no version.
+    // What If-Range may name on a later try (see strongValidator); empty when the server named no
+    // strong version.
     std::string version;
 };
 
@@ -37,5 +37,11 @@ std::string statusPhrase(const std::string& statusLine, int& status);
 std::optional<ResponseHead::Range> parseContentRange(const std::string& value);
 // TOTAL of "bytes */TOTAL"; -1 when it is not that.
 std::int64_t parseUnsatisfiedRange(const std::string& value);
+
+// The version a range request may be made conditional on, from the response's ETag, Last-Modified
+// and Date values: an ETag that is not weak; without any ETag, a Last-Modified date at least a
+// minute older than the Date, which HTTP lets count as strong; else none (empty).
+std::string strongValidator(const std::string& etag, const std::string& lastModified,
+                            const std::string& date);
 
 } // namespace drevolk

@@ -15,12 +15,14 @@ void dieWithParent(pid_t parent)
         ::_exit(127);
 }
 
-void execOrReport(char* const* argv, int failureFd, bool searchPath)
+void execOrReport(char* const* argv, int failureFd, bool searchPath, char* const* envp)
 {
+    if (envp == nullptr)
+        envp = environ;
     if (searchPath)
-        ::execvp(argv[0], argv);
+        ::execvpe(argv[0], argv, envp);
     else
-        ::execv(argv[0], argv);
+        ::execve(argv[0], argv, envp);
     const int error = errno;
     [[maybe_unused]] const ssize_t written = ::write(failureFd, &error, sizeof error);
     ::_exit(127);

@@ -12,10 +12,11 @@ namespace drevolk {
 // come).
 void dieWithParent(pid_t parent);
 
-// Runs `argv` (searched on the PATH when `searchPath`); when that fails, writes its errno to
-// `failureFd`, a close-on-exec pipe whose read end the parent hands to execFailure, and ends the
-// child.
-[[noreturn]] void execOrReport(char* const* argv, int failureFd, bool searchPath);
+// Runs `argv` (searched on the PATH when `searchPath`) with the environment `envp`, or with ours
+// when it is null; when that fails, writes its errno to `failureFd`, a close-on-exec pipe whose
+// read end the parent hands to execFailure, and ends the child.
+[[noreturn]] void execOrReport(char* const* argv, int failureFd, bool searchPath,
+                               char* const* envp = nullptr);
 
 // In the parent, once its copy of the write end is closed: the errno of the child's failed exec, or
 // 0 once the child runs the program. Waits only until the exec.

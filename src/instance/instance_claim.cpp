@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -44,6 +45,12 @@ public:
     }
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd)
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -55,13 +62,30 @@ int listenAt(const sockaddr_un& address, const char* path, std::string& problem)
     // Only the lock's holder gets here: whatever has this name now was left by a window that ended.
     unlink(path);
     Descriptor listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (listener.get() < 0 ||
-        bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener.get(), Backlog) != 0) {
+    if (listener.get() < 0) {
+        problem = systemError(path);
+        return -1;
+    }
+    // The socket is made for this user alone, whatever the umask: connecting needs write access.
+    const mode_t umaskBefore = umask(0177);
+    const int bound =
+        bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    umask(umaskBefore);
+    if (bound != 0 || listen(listener.get(), Backlog) != 0) {
         problem = systemError(path);
         return -1;
     }
     return listener.release();
+}
+
+// Whether `fd` is still the file named `path`: a window that ended removes its lock file, and a
+// start that opened it just before holds a lock that guards nothing.
+bool stillNamed(int fd, const std::string& path)
+{
+    struct stat opened {};
+    struct stat named {};
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 enum class Delivery { Delivered, Unreachable, TimedOut };
@@ -136,6 +160,12 @@ InstanceClaim InstanceClaim::claim(const std::string& folder, const std::string&
     const Clock::time_point deadline = Clock::now() + patience;
     for (;;) {
         if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+            if (!stillNamed(lock.get(), lockPath)) {
+                lock.reset(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+                if (lock.get() < 0)
+                    return {Outcome::Alone, systemError(lockPath)};
+                continue;
+            }
             std::string problem;
             const int listener = listenAt(address, socketPath.c_str(), problem);
             if (listener < 0)
@@ -143,6 +173,8 @@ InstanceClaim InstanceClaim::claim(const std::string& folder, const std::string&
             InstanceClaim serving(Outcome::Serving, {});
             serving.lock_ = lock.release();
             serving.listener_ = listener;
+            serving.lockPath_ = lockPath;
+            serving.socketPath_ = socketPath;
             return serving;
         }
         if (errno != EWOULDBLOCK)
@@ -164,16 +196,28 @@ InstanceClaim InstanceClaim::claim(const std::string& folder, const std::string&
 
 InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
     : outcome_(other.outcome_), problem_(std::move(other.problem_)),
-      lock_(std::exchange(other.lock_, -1)), listener_(std::exchange(other.listener_, -1))
+      lock_(std::exchange(other.lock_, -1)), listener_(std::exchange(other.listener_, -1)),
+      lockPath_(std::move(other.lockPath_)), socketPath_(std::move(other.socketPath_))
 {
 }
 
 InstanceClaim::~InstanceClaim()
 {
+    letGo();
+}
+
+void InstanceClaim::letGo()
+{
     if (listener_ >= 0)
-        close(listener_);
-    if (lock_ >= 0)
-        close(lock_);
+        close(std::exchange(listener_, -1));
+    if (lock_ < 0)
+        return;
+    // Removed while the lock is still held, so they are this window's and nobody else's.
+    if (!socketPath_.empty())
+        unlink(socketPath_.c_str());
+    if (!lockPath_.empty())
+        unlink(lockPath_.c_str());
+    close(std::exchange(lock_, -1));
 }
 
 std::optional<int> InstanceClaim::exitStatus() const

@@ -35,8 +35,11 @@ public:
     InstanceClaim& operator=(InstanceClaim&&) = delete;
     InstanceClaim(const InstanceClaim&) = delete;
     InstanceClaim& operator=(const InstanceClaim&) = delete;
-    // Lets go of the lock, and closes a listening socket that nobody took.
+    // Closes a listening socket that nobody took; the window's socket and lock file go, then the
+    // lock is let go.
     ~InstanceClaim();
+    // What the destructor does, for a program that ends without unwinding.
+    void letGo();
 
     Outcome outcome() const { return outcome_; }
     const std::string& problem() const { return problem_; }
@@ -55,6 +58,9 @@ private:
     std::string problem_;
     int lock_ = -1;
     int listener_ = -1;
+    // Set while this start is the window.
+    std::string lockPath_;
+    std::string socketPath_;
 };
 
 // The program's own claim: in this user's instance folder, with `address` if one was given; says

@@ -12,9 +12,9 @@ struct InstanceFolder {
     std::string problem;
 };
 
-// $XDG_RUNTIME_DIR when it is set to an absolute path. Without it, "drevolk-UID" in $TMPDIR (else
-// /tmp), made for this user alone and used only while it stays a folder of this user that no one
-// else may enter.
+// $XDG_RUNTIME_DIR when it is set to an absolute path of a folder of this user that no one else may
+// write to. Otherwise "drevolk-UID" in $TMPDIR (else /tmp), made for this user alone and used only
+// while it stays a folder of this user that no one else may enter.
 InstanceFolder instanceFolder();
 
 } // namespace drevolk

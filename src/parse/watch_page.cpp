@@ -4,6 +4,7 @@
 #include "parse/utf8_cut.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace drevolk {
 
@@ -51,6 +52,14 @@ std::string withoutSequence(std::string_view text, std::string_view sequence)
     return kept;
 }
 
+// Without the characters a file name may not hold, cut to the title's limit.
+std::string fitForFileName(std::string text)
+{
+    std::erase_if(text, [](char c) { return RemovedCharacters.find(c) != std::string_view::npos; });
+    text.resize(wholeCharacterCut(text, TitleLimit));
+    return text;
+}
+
 } // namespace
 
 std::string ExtractTitle(std::string_view text)
@@ -59,16 +68,23 @@ std::string ExtractTitle(std::string_view text)
     std::string title(cutBefore(text, positionOf(text, start) + start.size(), "</title>"));
     for (const std::string_view sequence : RemovedSequences)
         title = withoutSequence(title, sequence);
-    std::erase_if(title,
-                  [](char c) { return RemovedCharacters.find(c) != std::string_view::npos; });
-    title.resize(wholeCharacterCut(title, TitleLimit));
-    return title;
+    return fitForFileName(std::move(title));
 }
 
 std::string ExtractVideoParams(std::string_view text)
 {
     constexpr std::string_view start = "&video_id=";
     return std::string(cutBefore(text, positionOf(text, start) + start.size(), "&title="));
+}
+
+std::string ExtractVideoId(std::string_view videoFileAddress)
+{
+    constexpr std::string_view start = "video_id=";
+    const auto at = videoFileAddress.find(start);
+    if (at == std::string_view::npos)
+        return {};
+    const std::string_view rest = videoFileAddress.substr(at + start.size());
+    return fitForFileName(std::string(rest.substr(0, rest.find('&'))));
 }
 
 } // namespace drevolk

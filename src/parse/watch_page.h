@@ -15,4 +15,8 @@ std::string ExtractTitle(std::string_view text);
 // the video-file address needs. Empty when it cannot be cut out.
 std::string ExtractVideoParams(std::string_view text);
 
+// The video's id in a video-file address: the text after its first "video_id=" up to the next "&",
+// cleaned and cut as a title is, so it can name a file. Empty when there is none.
+std::string ExtractVideoId(std::string_view videoFileAddress);
+
 } // namespace drevolk

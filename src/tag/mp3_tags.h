@@ -19,4 +19,16 @@ struct Mp3Tags {
 // was. Nothing when it worked, else why not.
 std::optional<std::string> writeMp3Tags(const std::string& path, const Mp3Tags& tags);
 
+// Why a tagged copy was not made.
+struct TaggedCopyFailure {
+    std::string why;
+    // The errno of a failed read or write of the files; 0 when the MP3 itself could not be tagged.
+    int error = 0;
+};
+
+// Writes the MP3 at `path` into `copyFd`, an empty file, with an ID3v2.4 tag that carries the title
+// and the source address in place of its own; the MP3 itself is only read. Nothing when it worked.
+std::optional<TaggedCopyFailure> writeTaggedCopy(const std::string& path, int copyFd,
+                                                 const Mp3Tags& tags);
+
 } // namespace drevolk

@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // An address handed over while a modal box runs its loop reaches the window only once the box is
-// gone, as a click could; then it is in the box.
+// gone, as a click could; a job runs, so it waits its turn in the line.
 TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
 {
     TempFolder appFolder;
@@ -26,7 +26,7 @@ TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
     DrevolkApplication program(appFolder.path());
     MainWindow& window = program.window();
     window.form().Form_Load();
-    // A job runs: the address only goes into the box, and nothing is fetched.
+    // A job runs: the address only joins the line, and nothing is fetched.
     window.command1().setEnabled(false);
     InstanceClaim claim = InstanceClaim::claim(runtime.path(), handOverMessage(std::nullopt), 1s);
     ASSERT_EQ(claim.outcome(), InstanceClaim::Outcome::Serving);
@@ -34,7 +34,7 @@ TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
 
     const std::string address = "http://www.youtube.com/watch?v=later";
     std::future<InstanceClaim::Outcome> later;
-    std::string inTheBoxWhileOpen;
+    std::size_t waitingWhileOpen = 1;
     bool boxClosed = false;
     // The window's own loop, as the program runs it; the box's loop runs inside it.
     QEventLoop windowLoop;
@@ -52,7 +52,7 @@ TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
             // Time for the inbox to try more than once while the box is open.
             if (++ticksSinceAnswered < 5)
                 return;
-            inTheBoxWhileOpen = window.txturl().textBytes();
+            waitingWhileOpen = window.form().addressLine().waiting().size();
             box.done(0);
         });
         watch.start(100);
@@ -61,7 +61,7 @@ TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
     });
     QTimer arrived;
     arrived.callOnTimeout(&windowLoop, [&] {
-        if (boxClosed && window.txturl().textBytes() == address)
+        if (boxClosed && !window.form().addressLine().waiting().empty())
             windowLoop.quit();
     });
     arrived.start(20);
@@ -69,9 +69,10 @@ TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
 
     ASSERT_TRUE(boxClosed);
     EXPECT_EQ(later.get(), InstanceClaim::Outcome::HandedOver);
-    EXPECT_EQ(inTheBoxWhileOpen, "http://");
-    EXPECT_EQ(window.txturl().textBytes(), address);
-    EXPECT_EQ(window.SB1().SimpleText(), "Ready");
+    EXPECT_EQ(waitingWhileOpen, 0u);
+    EXPECT_EQ(window.form().addressLine().waiting(), std::deque<std::string>{address});
+    EXPECT_EQ(window.SB1().secondPanel().text(), QStringLiteral("1 waiting"));
+    EXPECT_EQ(window.txturl().textBytes(), "http://");
 }
 
 } // namespace

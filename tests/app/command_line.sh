@@ -54,4 +54,27 @@ done
 run --help
 grep -q '\[address\]' "$out" || fail "--help does not show the address"
 grep -q 'at most one' "$out" || fail "--help does not say at most one address"
+long=$(awk 'length > 80' "$out")
+[ -z "$long" ] || fail "--help has lines over 80 columns: $long"
+
+# Without a display, a start that would be the window says so in one line and exits 1, leaving
+# nothing in its runtime folder.
+for display in unset unreachable; do
+    for address in "" http://www.youtube.com/watch?v=abc; do
+        status=0
+        if [ "$display" = unset ]; then
+            env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+                "$program" $address >"$out" 2>"$err" || status=$?
+            expected='^drevolk: there is no display to open the window on (DISPLAY is not set)$'
+        else
+            env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:4242 XDG_RUNTIME_DIR="$runtime" \
+                "$program" $address >"$out" 2>"$err" || status=$?
+            expected='^drevolk: the window cannot be opened on display :4242'
+        fi
+        [ "$status" -eq 1 ] || fail "display $display, '$address': exited with $status, not 1"
+        grep -q "$expected" "$err" || fail "display $display, '$address': no clear message"
+        [ "$(wc -l <"$err")" -eq 1 ] || fail "display $display, '$address': more than one line"
+        [ -z "$(ls -A "$runtime")" ] || fail "display $display: left $(ls -A "$runtime")"
+    done
+done
 echo PASS

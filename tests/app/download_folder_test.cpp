@@ -118,17 +118,64 @@ TEST_F(BlockedPortableFolder, OpenSaysThereIsNoFolder)
 {
     form.Command5_Click();
     EXPECT_TRUE(desktop.folders.empty());
-    EXPECT_EQ(SB1.SimpleText(), "No download folder");
-    EXPECT_NE(SB1.toolTip.find(downloadFolder()), std::string::npos) << SB1.toolTip;
+    ASSERT_EQ(messageBox.shown.size(), 1U);
+    EXPECT_EQ(messageBox.shown[0].title, "Error");
+    EXPECT_EQ(messageBox.shown[0].style, MessageStyle::Critical);
+    EXPECT_EQ(messageBox.shown[0].text, "Cannot show the download folder. Cannot use " +
+                                            downloadFolder() + ": a file is in its place");
 }
 
-TEST_F(Form1Test, OpenWithoutAProgramToShowFoldersSaysSo)
+TEST_F(Form1Test, OpenThatCannotShowTheFolderSaysSoInABoxThatNamesIt)
 {
-    desktop.opens = false;
     form.Command5_Click();
-    EXPECT_EQ(desktop.folders, std::vector<std::string>{downloadFolder()});
-    EXPECT_EQ(SB1.SimpleText(), "Cannot open the download folder");
-    EXPECT_NE(SB1.toolTip.find(downloadFolder()), std::string::npos) << SB1.toolTip;
+    ASSERT_EQ(desktop.folders, std::vector<std::string>{downloadFolder()});
+    EXPECT_TRUE(messageBox.shown.empty()) << "nothing has failed yet";
+
+    desktop.whenFolderFails("no program to show folders was found");
+    ASSERT_EQ(messageBox.shown.size(), 1U);
+    EXPECT_EQ(messageBox.shown[0].title, "Error");
+    EXPECT_EQ(messageBox.shown[0].style, MessageStyle::Critical);
+    EXPECT_EQ(messageBox.shown[0].text, "Cannot show the download folder " + downloadFolder() +
+                                            ": no program to show folders was found");
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+}
+
+// A portable copy unpacked where its user may not write: jobs go to the user's music folder.
+class ReadOnlyPortableCopy : public Form1Test {
+protected:
+    ReadOnlyPortableCopy() : Form1Test({"music/Drevolk"}, false) {}
+    void SetUp() override
+    {
+        fs::remove_all(downloadFolder());
+        writeFile(downloadFolder(), "not a folder");
+        form.Form_Load();
+    }
+    std::string musicFolder() const { return appFolder.file("music/Drevolk"); }
+};
+
+TEST_F(ReadOnlyPortableCopy, SavesInTheMusicFolderMadeWhenTheFirstJobNeedsIt)
+{
+    EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_EQ(SB1.toolTip, "");
+    EXPECT_FALSE(fs::exists(appFolder.file("music")));
+
+    clickDownload(txturl, form, "http://www.youtube.com/watch?v=abc");
+    EXPECT_TRUE(messageBox.shown.empty());
+    EXPECT_TRUE(fs::is_directory(musicFolder()));
+    pageArrives("Blue Song");
+    ASSERT_EQ(facility.reads.size(), 1U);
+    EXPECT_EQ(facility.reads[0].name, musicFolder() + "/Blue Song.flv");
+
+    form.Command5_Click();
+    EXPECT_EQ(desktop.folders, std::vector<std::string>{musicFolder()});
+}
+
+TEST_F(ReadOnlyPortableCopy, OpenMakesAndShowsTheMusicFolder)
+{
+    form.Command5_Click();
+    EXPECT_TRUE(messageBox.shown.empty());
+    EXPECT_TRUE(fs::is_directory(musicFolder()));
+    EXPECT_EQ(desktop.folders, std::vector<std::string>{musicFolder()});
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1_fixture.h"
 
+#include "support/silent_mp3.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 #include <filesystem>
@@ -10,33 +12,22 @@ namespace drevolk::test {
 namespace {
 
 DownloadFolders downloadFoldersOf(const TempFolder& appFolder,
-                                  const std::vector<std::string>& installedFolders)
+                                  const std::vector<std::string>& userFolders, bool installed)
 {
-    if (installedFolders.empty())
-        return DownloadFolders::besideProgram(appFolder.path());
     std::vector<std::string> folders;
-    for (const std::string& name : installedFolders)
+    for (const std::string& name : userFolders)
         folders.push_back(appFolder.file(name));
+    if (folders.empty() || !installed)
+        return DownloadFolders::besideProgram(appFolder.path(), folders);
     return DownloadFolders::forUser(folders);
-}
-
-// Four frames of silence as an MPEG-1 Layer III encoder writes them (128 kbit/s, 44100 Hz).
-std::string smallMp3()
-{
-    std::string frame(417, '\0');
-    frame.replace(0, 4, "\xFF\xFB\x90\x64", 4);
-    std::string mp3;
-    for (int i = 0; i < 4; ++i)
-        mp3 += frame;
-    return mp3;
 }
 
 } // namespace
 
-Form1Test::Form1Test(const std::vector<std::string>& installedFolders)
+Form1Test::Form1Test(const std::vector<std::string>& userFolders, bool installed)
     : Wsc(socket), downYouTube(facility, messageBox),
       form(lend(time1, Timer1, messageBox, eventPump), Form1Components{Wsc, downYouTube, launcher},
-           {appFolder.path(), downloadFoldersOf(appFolder, installedFolders), log})
+           {appFolder.path(), downloadFoldersOf(appFolder, userFolders, installed), log})
 {
     txturl.setText("http://");
 }
@@ -50,7 +41,7 @@ void Form1Test::SetUp()
 
 void Form1Test::installConverter(int status, const std::string& extra)
 {
-    writeFile(appFolder.file("made.mp3"), smallMp3());
+    writeFile(appFolder.file("made.mp3"), silentMp3());
     const std::string path = appFolder.file("avf.dll");
     std::ofstream(path) << "#!/bin/sh\n"
                         << extra << "\nfor a; do last=$a; done\n"

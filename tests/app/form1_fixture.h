@@ -23,10 +23,11 @@ namespace drevolk::test {
 // a socket and a read facility that only record; the tests raise their events themselves. The
 // conversion engine is real and runs the script `avf.dll` that a test puts in the application
 // folder. Jobs' files go beside the program, or, for an installed program, to the first of
-// `installedFolders` (names in the application folder) that can be used.
+// `userFolders` (names in the application folder) that can be used; a portable copy goes there
+// when it cannot write beside itself.
 class Form1Test : public ::testing::Test, protected HeadlessControlSet {
 protected:
-    explicit Form1Test(const std::vector<std::string>& installedFolders = {});
+    explicit Form1Test(const std::vector<std::string>& userFolders = {}, bool installed = true);
     void SetUp() override;
 
     std::string downloadFolder() const { return appFolder.file("Downloaded Files"); }

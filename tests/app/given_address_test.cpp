@@ -30,42 +30,6 @@ TEST_F(GivenAddress, ThatIsNotAWatchPageGetsTheSameBox)
     EXPECT_EQ(messageBox.shown[0].title, "Error");
 }
 
-TEST_F(GivenAddress, WaitsInTheBoxWhileAJobRunsAndOutlivesItsEnd)
-{
-    installConverter();
-    const std::string next = "http://www.youtube.com/watch?v=next";
-    startConversion("Running");
-    ASSERT_FALSE(command1.isEnabled());
-
-    form.takeAddress(next);
-    EXPECT_EQ(txturl.text(), next);
-    EXPECT_EQ(Wsc.URL, "") << "nothing is fetched while DOWNLOAD is disabled";
-    EXPECT_TRUE(messageBox.shown.size() == 1u) << "only the finished download's box";
-
-    tickUntilComplete();
-    EXPECT_EQ(SB1.SimpleText(), "Ready");
-    EXPECT_TRUE(command1.isEnabled());
-    EXPECT_EQ(txturl.text(), next);
-
-    form.command1_Click();
-    EXPECT_EQ(Wsc.URL, next);
-}
-
-TEST_F(GivenAddress, WaitingSurvivesACancelButOnlyOnce)
-{
-    pageArrives("Running");
-    ASSERT_FALSE(command1.isEnabled());
-    form.takeAddress(watch);
-
-    form.cmdCancel_Click();
-    EXPECT_EQ(txturl.text(), watch);
-    EXPECT_EQ(SB1.SimpleText(), "Ready");
-
-    // From now on the address is the user's own text in the box, reset like any other.
-    form.cmdCancel_Click();
-    EXPECT_EQ(txturl.text(), "http://");
-}
-
 TEST_F(GivenAddress, AStartedAddressIsResetAtItsJobsEndAsATypedOneIs)
 {
     installConverter();

@@ -82,34 +82,30 @@ TEST_F(JobReasons, ALogThatCannotBeWrittenSaysSoInTheTooltip)
     EXPECT_EQ(SB1.toolTip, "Connection reset\nThe job log " + log.path() + " could not be written");
 }
 
-TEST_F(JobReasons, TheMp3CarriesItsTitleAndItsPage)
+TEST_F(JobReasons, TheConverterIsHandedTheTitleAndThePageToTagTheMp3With)
 {
-    installConverter();
+    installConverter(0, "printf '%s\\n%s\\n' \"$DREVOLK_MP3_TITLE\" \"$DREVOLK_MP3_SOURCE\" > '" +
+                            appFolder.file("handed") + "'");
     startConversion("Caf\xE9 Song");
     tickUntilComplete();
 
-    std::ifstream mp3(downloaded("Caf\xE9 Song.mp3"), std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(mp3), {}};
-    EXPECT_EQ(content.rfind(std::string("ID3\x04\x00", 5), 0), 0U) << "an ID3v2.4 tag first";
-    EXPECT_NE(content.find("TIT2"), std::string::npos);
-    EXPECT_NE(content.find("Caf\xE9 Song"), std::string::npos);
-    EXPECT_NE(content.find("WOAS"), std::string::npos);
-    EXPECT_NE(content.find(page), std::string::npos);
+    std::ifstream handed(appFolder.file("handed"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(handed), {}),
+              "Caf\xE9 Song\n" + page + "\n");
     EXPECT_EQ(SB1.toolTip, "");
     EXPECT_EQ(lastEntry(), page + "\t" + downloaded("Caf\xE9 Song.mp3") + "\tConverted\t");
 }
 
-TEST_F(JobReasons, AnMp3ThatCannotCarryItsTitleIsKeptAsItIs)
+TEST_F(JobReasons, AnMp3ThatCannotCarryItsTitleIsKeptAndSaysWhy)
 {
-    installConverter(0, "for a; do last=$a; done\nprintf 'not audio' > \"$last\"\nexit 0");
+    const std::string why = "The MP3 carries no title: it could not be read as an MP3";
+    installConverter(0, "echo 'size=1kB time=00:00:01.00' >&2\necho '" + why + "' >&2");
     startConversion("Odd");
     tickUntilComplete();
 
-    std::ifstream mp3(downloaded("Odd.mp3"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mp3), {}), "not audio");
+    EXPECT_TRUE(std::filesystem::exists(downloaded("Odd.mp3")));
     EXPECT_FALSE(std::filesystem::exists(downloaded("Odd.flv")));
     EXPECT_EQ(SB1.SimpleText(), "Ready");
-    const std::string why = "The MP3 carries no title: it could not be read as an MP3";
     EXPECT_EQ(SB1.toolTip, why);
     EXPECT_EQ(lastEntry(), page + "\t" + downloaded("Odd.mp3") + "\tConverted\t" + why);
 }

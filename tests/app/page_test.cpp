@@ -47,16 +47,22 @@ TEST_F(PageHandling, QueuesTheJobOfAnArrivedPage)
     EXPECT_EQ(SB1.SimpleText(), "Downloading");
 }
 
-TEST_F(PageHandling, CutsLongTitlesAndNamesUntitledJobsDotFlv)
+TEST_F(PageHandling, CutsLongTitlesAndNamesUntitledJobsAfterTheirVideo)
 {
     pageArrives(std::string(60, 'a'));
     EXPECT_EQ(form.state().JobTitle, std::string(50, 'a'));
     EXPECT_EQ(facility.reads.back().name, downloaded(std::string(50, 'a') + ".flv"));
 
     form.cmdCancel_Click();
+    pageArrives("///", "abc123&t=tok");
+    EXPECT_EQ(form.state().JobTitle, "");
+    EXPECT_EQ(facility.reads.back().name, downloaded("abc123.flv"));
+    EXPECT_EQ(form.lstDownload().Item(1).mp3Path, downloaded("abc123.mp3"));
+
+    form.cmdCancel_Click();
     Wsc.filedata = "no markers at all";
     emit Wsc.RequestComplete();
-    EXPECT_EQ(facility.reads.back().name, downloaded(".flv"));
+    EXPECT_EQ(facility.reads.back().name, downloaded("video.flv"));
     EXPECT_EQ(facility.reads.back().target, "http://www.youtube.com/get_video.php?video_id=");
 }
 

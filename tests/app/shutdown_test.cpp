@@ -101,5 +101,67 @@ TEST_F(LeavingDuringAConversion, AfterTheUserCancelledItLeavesNoSecondLine)
     EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
 }
 
+// The program leaves while the "Drevolk" box announces a finished download: the job ends with its
+// line and its FLV, and no conversion starts when the box goes.
+class LeavingWithTheBoxUp : public Form1Test {
+protected:
+    void leaveDuringTheBox(const std::function<void()>& how)
+    {
+        Wsc.URL = page;
+        installConverter();
+        messageBox.whileShown = [&](const RecordingMessageBox::Shown& box) {
+            if (box.title == "Drevolk")
+                how();
+        };
+        startConversion("Song");
+        EXPECT_FALSE(form.state().IsConverting) << "a conversion was started after the box";
+        EXPECT_EQ(form.lstDownload().Count(), 0);
+        EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
+        EXPECT_FALSE(fs::exists(downloaded("Song.mp3")));
+    }
+
+    std::string lineFor(const std::string& outcomeAndDetail) const
+    {
+        return page + "\t" + downloaded("Song.flv") + "\t" + outcomeAndDetail;
+    }
+    std::vector<std::string> linesWithoutTime() const
+    {
+        std::vector<std::string> lines = logLines();
+        for (std::string& line : lines)
+            line.erase(0, line.find('\t') + 1);
+        return lines;
+    }
+
+    const std::string page = "http://www.youtube.com/watch?v=abc123";
+    const std::string interrupted =
+        "Interrupted\tThe program was closed before the conversion began";
+};
+
+TEST_F(LeavingWithTheBoxUp, ByClosingTheWindow)
+{
+    leaveDuringTheBox([this] {
+        form.Form_QueryUnload();
+        form.Form_Unload();
+    });
+    EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{lineFor(interrupted)});
+}
+
+TEST_F(LeavingWithTheBoxUp, ByTheCloseImage)
+{
+    leaveDuringTheBox([this] { form.Image1_Click(); });
+    EXPECT_TRUE(window.ended);
+    EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{lineFor(interrupted)});
+}
+
+TEST_F(LeavingWithTheBoxUp, AfterTheUserCancelledLeavesOnlyTheCancel)
+{
+    leaveDuringTheBox([this] {
+        form.cmdCancel_Click();
+        form.Form_QueryUnload();
+        form.Form_Unload();
+    });
+    EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{lineFor("Cancelled\t")});
+}
+
 } // namespace
 } // namespace drevolk::test

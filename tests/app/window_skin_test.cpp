@@ -1,50 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/box_answerer.h"
 #include "app/controls/drevolk_application.h"
+#include "app/recording_opener.h"
 #include "support/temp_folder.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDropEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QTest>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace drevolk::test {
 namespace {
-
-// Takes what the desktop's opener would be given, so no program starts.
-class RecordingOpener : public QObject {
-    Q_OBJECT
-public:
-    RecordingOpener()
-    {
-        for (const auto& scheme : schemes())
-            QDesktopServices::setUrlHandler(scheme, this, "open");
-    }
-    ~RecordingOpener() override
-    {
-        for (const auto& scheme : schemes())
-            QDesktopServices::unsetUrlHandler(scheme);
-    }
-
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-
-private:
-    static QStringList schemes()
-    {
-        return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
-    }
-};
 
 // The real window, offscreen, driven through its platform window as a user's mouse would.
 class SkinnedWindowOnScreen : public ::testing::Test {
@@ -53,14 +27,6 @@ protected:
         : appPath(appFolder.file(appFolderName)), program((makeFolder(appPath), appPath)),
           window(program.window())
     {
-        // Any message box is answered at once and its text kept.
-        QObject::connect(&boxCloser, &QTimer::timeout, &boxCloser, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                boxTexts.append(box->text());
-                box->done(QMessageBox::Ok);
-            }
-        });
-        boxCloser.start(20);
     }
 
     void SetUp() override
@@ -86,8 +52,9 @@ protected:
     std::string appPath;
     DrevolkApplication program;
     MainWindow& window;
-    QTimer boxCloser;
-    QStringList boxTexts;
+    BoxAnswerer boxes;
+    QStringList& boxTexts = boxes.texts;
+    QStringList& boxTitles = boxes.titles;
 };
 
 TEST_F(SkinnedWindowOnScreen, PictureButtonsShowTheirPressedPictureForAnyMouseButton)
@@ -115,7 +82,7 @@ TEST_F(SkinnedWindowOnScreen, PictureButtonsShowTheirPressedPictureForAnyMouseBu
         }
     }
     EXPECT_TRUE(boxTexts.isEmpty()) << "DOWNLOAD was clicked";
-    EXPECT_TRUE(opener.urls.isEmpty()) << "OPEN was clicked";
+    EXPECT_TRUE(opener.folders(1, 500).isEmpty()) << "OPEN was clicked";
     EXPECT_EQ(window.SB1().SimpleText(), "Ready");
 }
 
@@ -195,23 +162,40 @@ TEST_F(SkinnedWindowOnScreen, DragsOnlyFromTheBackgroundWithTheLeftButtonAlone)
         QTest::mouseMove(screen(), background + QPoint(-20, 0));
         EXPECT_EQ(window.pos(), expected) << "the window follows the mouse after the button is up";
     }
-    EXPECT_EQ(opener.urls.size(), 1) << "OPEN was clicked once, in its own case";
+    EXPECT_EQ(opener.folders(2, 500).size(), 1) << "OPEN was clicked once, in its own case";
 }
 
 TEST_F(SkinnedWindowOnScreen, ADoubleClickOnOpenOpensOneFolderWindow)
 {
     RecordingOpener opener;
     QTest::mouseDClick(screen(), Qt::LeftButton, {}, centreOf(window.Command5()));
-    EXPECT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.folders(2, 500).size(), 1);
     EXPECT_EQ(window.Command5().picture(), Picture::Command5off);
 }
 
-TEST_F(SkinnedWindowOnScreen, WithoutAnOpenerOnTheMachineOpenSaysSoAndTheWindowCarriesOn)
+TEST_F(SkinnedWindowOnScreen, OpenThatCannotShowTheFolderSaysWhyInAnErrorBoxAndTheWindowCarriesOn)
 {
-    leftClick(window.Command5());
-    EXPECT_EQ(window.SB1().SimpleText(), "Cannot open the download folder");
-    EXPECT_TRUE(window.SB1().toolTip().contains(QStringLiteral("Downloaded Files")))
-        << window.SB1().toolTip().toStdString();
+    const struct {
+        std::optional<int> status;
+        QString why;
+    } cases[] = {
+        {std::nullopt, QStringLiteral("xdg-open, which shows folders, could not be started")},
+        {3, QStringLiteral("no program to show folders was found")},
+        {4, QStringLiteral("the program that shows folders failed (xdg-open ended with status 4)")},
+    };
+    const QString folder =
+        QFile::decodeName(QByteArray::fromStdString(appFolder.file("app/Downloaded Files")));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status.value_or(-1));
+        RecordingOpener opener(c.status);
+        boxTexts.clear();
+        leftClick(window.Command5());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !boxTexts.isEmpty(); }, 10000));
+        EXPECT_EQ(boxTexts, QStringList{QStringLiteral("Cannot show the download folder ") +
+                                        folder + QStringLiteral(": ") + c.why});
+        EXPECT_EQ(boxTitles, QStringList{QStringLiteral("Error")});
+        boxTitles.clear();
+    }
     clickHomePage();
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(window.Command5().picture(), Picture::Command5off);
@@ -233,15 +217,13 @@ protected:
     SkinnedWindowInAnAwkwardFolder() : SkinnedWindowOnScreen("x/a b; $(touch pwned) 'q'") {}
 };
 
-TEST_F(SkinnedWindowInAnAwkwardFolder, OpenGivesTheOpenerTheDownloadFolderAsOneUrl)
+TEST_F(SkinnedWindowInAnAwkwardFolder, OpenGivesTheOpenerTheDownloadFolderAsOneArgument)
 {
     RecordingOpener opener;
     leftClick(window.Command5());
-    ASSERT_EQ(opener.urls.size(), 1);
-    const QUrl& url = opener.urls.constFirst();
-    EXPECT_TRUE(url.isLocalFile()) << url.toString().toStdString();
-    EXPECT_EQ(url.toLocalFile(), QFile::decodeName(QByteArray::fromStdString(appFolder.file(
-                                     "x/a b; $(touch pwned) 'q'/Downloaded Files"))));
+    EXPECT_EQ(opener.folders(1),
+              QStringList{QFile::decodeName(QByteArray::fromStdString(
+                  appFolder.file("x/a b; $(touch pwned) 'q'/Downloaded Files")))});
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_FALSE(std::filesystem::exists(appFolder.file("x/pwned")));
 }
@@ -336,5 +318,3 @@ TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)
 
 } // namespace
 } // namespace drevolk::test
-
-#include "window_skin_test.moc"

@@ -59,13 +59,33 @@ TEST(DownloadFolders, APortableCopyKeepsItsFilesBesideTheProgram)
     EXPECT_EQ(folders.prepare().folder, app.file("Downloaded Files"));
     EXPECT_TRUE(fs::is_directory(app.file("Downloaded Files")));
 
-    // No other place, even when that one cannot be made.
+    // Given no other place, start-up says why that one cannot be made.
     TempFolder blocked;
     blockWithFile(blocked.file("Downloaded Files"));
-    const auto choice = DownloadFolders::forProgram(blocked.path()).prepare();
+    const auto choice = DownloadFolders::besideProgram(blocked.path()).prepareAtStartup();
     EXPECT_EQ(choice.folder, "");
     EXPECT_EQ(choice.problem,
               "Cannot use " + blocked.file("Downloaded Files") + ": a file is in its place");
+}
+
+// Unpacked where its user may not write: the user's music folder, made only when a job needs it.
+TEST(DownloadFolders, APortableCopyThatCannotWriteBesideItselfUsesTheUsersMusicFolder)
+{
+    TempFolder blocked, home;
+    blockWithFile(blocked.file("Downloaded Files"));
+    Environment environment;
+    environment.set("HOME", home.path().c_str());
+    environment.set("XDG_MUSIC_DIR", home.file("Tunes").c_str());
+    const auto folders = DownloadFolders::forProgram(blocked.path());
+    EXPECT_TRUE(folders.madeAtStartup());
+
+    const auto atStartup = folders.prepareAtStartup();
+    EXPECT_EQ(atStartup.folder, "");
+    EXPECT_EQ(atStartup.problem, "") << "a job still has somewhere to go";
+    EXPECT_FALSE(fs::exists(home.file("Tunes")));
+
+    EXPECT_EQ(folders.prepare().folder, home.file("Tunes/Drevolk"));
+    EXPECT_TRUE(fs::is_directory(home.file("Tunes/Drevolk")));
 }
 
 // Installed is what the installation's marker says, not whether the program's folder can be

@@ -4,6 +4,8 @@
 #include "convert/process_probe.h"
 #include "support/manual_timer.h"
 #include "support/temp_folder.h"
+#include "tag/source_tag.h"
+#include "tag/tag_environment.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -54,7 +56,7 @@ protected:
             ::close(source);
     }
 
-    void setMp3Settings(const std::string& dest)
+    void setMp3Settings(const std::string& dest, const std::string& title = "Song")
     {
         engine.setForceFormat("mp3");
         engine.setAudioCodec("mp3");
@@ -63,6 +65,7 @@ protected:
         engine.setAudioSamples("44100");
         engine.setSourceFile(flv);
         engine.setDestFile(dest);
+        engine.setConverterEnvironment(tagEnvironment({title, page}));
     }
     // Starts the encode and feeds it `content` in pieces, as a download would.
     void encodeArriving(const std::string& content)
@@ -107,6 +110,7 @@ protected:
     const std::string downloads = folder.file("Downloaded Files");
     const std::string flv = downloads + "/Song.flv";
     const std::string mp3 = downloads + "/Song.mp3";
+    const std::string page = "http://www.youtube.com/watch?v=abc123";
     ManualTimer timer;
     CountingLauncher launcher;
     AVC engine{timer, folder.path(), launcher};
@@ -129,6 +133,7 @@ TEST_F(ArrivingEncode, TheSameWordsAdoptTheHeldOutputAndPublishItAtOnce)
     EXPECT_EQ(launcher.fedStarts, 1);
     EXPECT_EQ(launcher.plainStarts, 0);
     EXPECT_EQ(filesIn(downloads), (std::set<std::string>{"Song.flv", "Song.mp3"}));
+    EXPECT_EQ(readSourceTag(mp3), page) << "the held MP3 was published untagged";
     EXPECT_TRUE(descendantNames().empty());
 }
 
@@ -138,9 +143,11 @@ TEST_F(ArrivingEncode, OtherWordsOrADamagedSourceFallBackToTheOrdinaryRun)
         const char* name;
         bool damaged;
         std::string dest;
+        std::string title;
     } cases[] = {
-        {"damaged source", true, "/Song.mp3"},
-        {"another output", false, "/Other.mp3"},
+        {"damaged source", true, "/Song.mp3", "Song"},
+        {"another output", false, "/Other.mp3", "Song"},
+        {"other tags", false, "/Song.mp3", "Another Song"},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -154,12 +161,12 @@ TEST_F(ArrivingEncode, OtherWordsOrADamagedSourceFallBackToTheOrdinaryRun)
             ASSERT_TRUE(waitUntil([this] { return !engine.encodingArriving(); }))
                 << "a converter that failed on its own was kept";
         }
-        setMp3Settings(downloads + each.dest);
+        setMp3Settings(downloads + each.dest, each.title);
         engine.ConvertMedia(true);
         ASSERT_TRUE(runUntilComplete());
         EXPECT_TRUE(outcome->succeeded) << outcome->detail;
         EXPECT_EQ(launcher.plainStarts, 1);
-        EXPECT_TRUE(fs::exists(downloads + each.dest));
+        EXPECT_EQ(readSourceTag(downloads + each.dest), page);
         ASSERT_TRUE(waitUntil([] { return descendantNames().empty(); }));
         fs::remove(downloads + each.dest);
         ::close(std::exchange(source, -1));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/process_probe.h"
+#include "convert/sound_files.h"
 #include "support/temp_folder.h"
 
 #include <QProcess>
@@ -27,12 +28,6 @@ std::vector<std::string> readLines(const std::string& path)
     return lines;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path) << text;
@@ -54,11 +49,23 @@ QStringList toArguments(const Words& words)
     return arguments;
 }
 
-// The built avf.dll in front of a stand-in ffmpeg that records its arguments, writes its output in
-// two steps, and ends with the status in the file "status" of its folder (0 without one). With a
-// file "hang" there it stops between the two steps and records its pid.
+// The built avf.dll in front of a stand-in ffmpeg that records its arguments, writes the MP3 "made"
+// of its folder (the whole conversion unless a test puts another there) to its output in two
+// steps, and ends with the status in the file "status" of its folder (0 without one). With a file
+// "hang" there it stops between the two steps and records its pid. The input is a real FLV.
 class AvfProgram : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        sounds_ = new SoundFiles;
+        made_ = sounds_->make(3);
+    }
+    static void TearDownTestSuite()
+    {
+        delete sounds_;
+        sounds_ = nullptr;
+    }
+
     AvfProgram()
     {
         writeShellScript(
@@ -66,15 +73,24 @@ protected:
             "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$here/arguments\"\n"
             "grep SigIgn /proc/$$/status | cut -f2 > \"$here/ignored\"\n"
             "eval \"out=\\${$#}\"\n"
-            "printf 'half' > \"$out\"\n"
+            "head -c 1000 \"$here/made\" > \"$out\"\n"
             "if [ -e \"$here/hang\" ]; then\n" +
                 recordPid("$$", "pid") +
                 "  exec sleep 600\nfi\n"
-                "printf ' and whole' >> \"$out\"\n"
+                "tail -c +1001 \"$here/made\" >> \"$out\"\n"
                 "exit $(cat \"$here/status\" 2>/dev/null || echo 0)",
             "ffmpeg");
-        writeFile(input, "flv");
     }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(made_) << "ffmpeg could not make the sound files";
+        std::filesystem::copy_file(sounds_->source(), input);
+        std::filesystem::copy_file(sounds_->whole(), tools.file("made"));
+    }
+
+    static const SoundFiles& sounds() { return *sounds_; }
+    static std::string whole() { return contentOf(sounds_->whole()); }
 
     void start(const Words& arguments)
     {
@@ -101,7 +117,14 @@ protected:
     const std::string output = folder.file("My Song.mp3");
     QProcess converter;
     std::string errorOutput;
+
+private:
+    static SoundFiles* sounds_;
+    static bool made_;
 };
+
+SoundFiles* AvfProgram::sounds_ = nullptr;
+bool AvfProgram::made_ = false;
 
 TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceeded)
 {
@@ -109,12 +132,13 @@ TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceed
     EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", "-ab", "160", output}), 0) << errorOutput;
 
     const Words arguments = readLines(tools.file("arguments"));
-    ASSERT_EQ(arguments.size(), 10u);
+    ASSERT_EQ(arguments.size(), 11u);
     EXPECT_EQ(Words(arguments.begin(), arguments.end() - 1),
-              (Words{"-nostdin", "-hide_banner", "-i", input, "-f", "mp3", "-b:a", "160k", "-y"}));
+              (Words{"-nostdin", "-hide_banner", "-xerror", "-i", input, "-f", "mp3", "-b:a",
+                     "160k", "-y"}));
     EXPECT_EQ(arguments.back().rfind("/proc/self/fd/", 0), 0u)
         << "ffmpeg writes to a file with no name: " << arguments.back();
-    EXPECT_EQ(readFile(output), "half and whole");
+    EXPECT_EQ(contentOf(output), whole());
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
 
     const auto ignored = readLines(tools.file("ignored"));
@@ -149,9 +173,47 @@ TEST_F(AvfProgram, FailedConversionLeavesNothingAndAnEarlierOutputUntouched)
             expected.insert("My Song.mp3");
         EXPECT_EQ(namesIn(folder.path()), expected);
         if (row.earlierOutput) {
-            EXPECT_EQ(readFile(output), "old");
+            EXPECT_EQ(contentOf(output), "old");
         }
     }
+}
+
+// ffmpeg's status alone does not make an output: what it made is checked before it gets its name.
+TEST_F(AvfProgram, NamesOnlyAnOutputThatDecodesAsAskedAndLastsAsLongAsItsSource)
+{
+    struct Row {
+        const char* name;
+        std::string made;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"shorter than its source", sounds().half(), "the output lasts 1.5"},
+        {"one channel where two were asked", sounds().mono(),
+         "the output does not decode as 44100 Hz, 2 channels"},
+        {"another rate than asked", sounds().at22050Hz(),
+         "the output does not decode as 44100 Hz, 2 channels"},
+        {"no sound at all", {}, "the output cannot be read"},
+    };
+    const Words arguments{"-i",  input, "-y",    "-f",  "mp3", "-ab",
+                          "160", "-ar", "44100", "-ac", "2",   output};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeFile(output, "old");
+        std::filesystem::remove(tools.file("made"));
+        if (row.made.empty())
+            writeFile(tools.file("made"), std::string(4096, 'x'));
+        else
+            std::filesystem::copy_file(row.made, tools.file("made"));
+        EXPECT_EQ(run(arguments), 1);
+        EXPECT_NE(errorOutput.find("avf.dll: " + output + ": " + row.reason), std::string::npos)
+            << errorOutput;
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+        EXPECT_EQ(contentOf(output), "old");
+    }
+    std::filesystem::remove(tools.file("made"));
+    std::filesystem::copy_file(sounds().whole(), tools.file("made"));
+    EXPECT_EQ(run(arguments), 0) << errorOutput;
+    EXPECT_EQ(contentOf(output), whole());
 }
 
 TEST_F(AvfProgram, OutputWithNoFormatNamedIsStagedUnderAHiddenNameWithItsExtension)
@@ -162,7 +224,7 @@ TEST_F(AvfProgram, OutputWithNoFormatNamedIsStagedUnderAHiddenNameWithItsExtensi
     EXPECT_EQ(std::filesystem::path(target).parent_path(), folder.path());
     EXPECT_EQ(std::filesystem::path(target).filename().string().rfind(".drevolk-", 0), 0u);
     EXPECT_EQ(std::filesystem::path(target).extension(), ".mp3") << "ffmpeg reads the format there";
-    EXPECT_EQ(readFile(output), "half and whole");
+    EXPECT_EQ(contentOf(output), whole());
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
 }
 
@@ -172,18 +234,18 @@ TEST_F(AvfProgram, WithoutOverwriteAnEarlierOutputStaysAndFfmpegNeverRuns)
     EXPECT_NE(run({"-i", input, "-f", "mp3", output}), 0);
     EXPECT_NE(errorOutput.find("already exists"), std::string::npos) << errorOutput;
     EXPECT_FALSE(std::filesystem::exists(tools.file("arguments")));
-    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(contentOf(output), "old");
 
     std::filesystem::remove(output);
     EXPECT_EQ(run({"-i", input, "-f", "mp3", output}), 0) << errorOutput;
-    EXPECT_EQ(readFile(output), "half and whole");
+    EXPECT_EQ(contentOf(output), whole());
 }
 
 TEST_F(AvfProgram, OutputThatLooksLikeAnOptionIsStillTheOutput)
 {
     converter.setWorkingDirectory(QString::fromStdString(folder.path()));
     EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", "-sameq"}), 0) << errorOutput;
-    EXPECT_EQ(readFile(folder.file("-sameq")), "half and whole");
+    EXPECT_EQ(contentOf(folder.file("-sameq")), whole());
 }
 
 TEST_F(AvfProgram, KilledMidRunLeavesNoFileBehind)
@@ -198,7 +260,7 @@ TEST_F(AvfProgram, KilledMidRunLeavesNoFileBehind)
     ASSERT_TRUE(converter.waitForFinished(60000));
 
     EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
-    EXPECT_EQ(readFile(output), "old");
+    EXPECT_EQ(contentOf(output), "old");
 }
 
 TEST_F(AvfProgram, KilledAloneItTakesItsFfmpegWithIt)
@@ -235,7 +297,7 @@ TEST_F(AvfProgram, AskedToEndItWaitsForFfmpegAndLeavesNoStagedFile)
         EXPECT_EQ(converter.exitCode(), 128 + SIGTERM) << "ffmpeg's end is its own";
         EXPECT_TRUE(processEnded(*ffmpeg));
         EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
-        EXPECT_EQ(readFile(output), "old");
+        EXPECT_EQ(contentOf(output), "old");
     }
 }
 

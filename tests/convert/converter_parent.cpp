@@ -11,7 +11,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     drevolk::PosixProcessLauncher launcher;
-    const auto converter = launcher.start(std::vector<std::string>(argv + 1, argv + argc));
+    const auto converter = launcher.start(std::vector<std::string>(argv + 1, argv + argc), {});
     if (!converter)
         return 1;
     return QCoreApplication::exec();

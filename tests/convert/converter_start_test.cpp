@@ -60,9 +60,11 @@ TEST(ConverterStart, TheConverterGetsNoSignalThisProgramIgnoresOrHoldsBack)
     sigaddset(&held, SIGINT);
     ::sigprocmask(SIG_BLOCK, &held, &previous);
     TempFolder folder;
-    writeShellScript(folder.path(), "grep -E 'Sig(Ign|Blk)' /proc/$$/status > \"$here/signals\"");
+    // The started process itself reads its own status: no fork, so no shell's passing mask.
+    writeShellScript(folder.path(),
+                     "exec grep -E 'Sig(Ign|Blk)' /proc/self/status > \"$here/signals\"");
     PosixProcessLauncher launcher;
-    const auto converter = launcher.start({folder.file("avf.dll")});
+    const auto converter = launcher.start({folder.file("avf.dll")}, {});
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
     ::signal(SIGTERM, SIG_DFL);
     ASSERT_TRUE(converter);

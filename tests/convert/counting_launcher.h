@@ -8,10 +8,11 @@ namespace drevolk::test {
 // The real launcher, counting the converters it starts of each kind.
 class CountingLauncher : public ProcessLauncher {
 public:
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) override
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment) override
     {
         ++plainStarts;
-        return real.start(arguments);
+        return real.start(arguments, environment);
     }
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
                                            const std::vector<std::string>& environment,

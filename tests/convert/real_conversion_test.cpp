@@ -2,6 +2,7 @@
 #include "convert/avc.h"
 #include "convert/posix_process_launcher.h"
 #include "convert/process_probe.h"
+#include "convert/sound_files.h"
 #include "support/manual_timer.h"
 #include "support/temp_folder.h"
 
@@ -26,7 +27,7 @@ QStringList toArguments(const std::vector<std::string>& words)
 }
 
 // Runs a tool to its end; a test may wait, the program never does.
-std::string runTool(const char* program, const std::vector<std::string>& arguments)
+std::string outputOf(const char* program, const std::vector<std::string>& arguments)
 {
     QProcess tool;
     tool.start(QString::fromUtf8(program), toArguments(arguments));
@@ -37,10 +38,11 @@ std::string runTool(const char* program, const std::vector<std::string>& argumen
 std::map<std::string, std::string> probe(const std::string& file)
 {
     std::map<std::string, std::string> found;
-    const std::string text = runTool("ffprobe", {"-v", "error", "-show_entries",
-                                                 "format=format_name:stream=codec_name,sample_rate,"
-                                                 "channels,bit_rate",
-                                                 "-of", "default=noprint_wrappers=1", file});
+    const std::string text =
+        outputOf("ffprobe", {"-v", "error", "-show_entries",
+                             "format=format_name:stream=codec_name,sample_rate,"
+                             "channels,bit_rate",
+                             "-of", "default=noprint_wrappers=1", file});
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
         if (const auto equals = line.find('='); equals != std::string::npos)
@@ -61,27 +63,9 @@ TEST(RealConversion, WorkedExampleMakesAnMp3Of160kbits44100Hz2Channels)
     std::filesystem::copy_file(binaryFolder() + "/avf.dll", appFolder + "/avf.dll");
     const std::string source = downloads + "/My Song.flv";
     const std::string dest = downloads + "/My Song.mp3";
-    // A small FLV as the site served them: Sorenson video, mono MP3 at 22050 Hz.
-    runTool("ffmpeg", {"-nostdin",
-                       "-v",
-                       "error",
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       "sine=frequency=440:duration=3",
-                       "-f",
-                       "lavfi",
-                       "-i",
-                       "color=c=blue:size=160x120:duration=3:rate=25",
-                       "-c:v",
-                       "flv1",
-                       "-c:a",
-                       "libmp3lame",
-                       "-ar",
-                       "22050",
-                       "-ac",
-                       "1",
-                       source});
+    SoundFiles sounds;
+    ASSERT_TRUE(sounds.makeSource(3));
+    std::filesystem::copy_file(sounds.source(), source);
     ASSERT_TRUE(std::filesystem::exists(source));
     touchFile(dest);
 

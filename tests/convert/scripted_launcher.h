@@ -30,7 +30,8 @@ private:
 // Records each start; refuses it when told, as when no pipe or process can be had.
 class ScriptedLauncher : public ProcessLauncher {
 public:
-    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) override
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>&) override
     {
         started.push_back(arguments);
         if (refuse)
@@ -38,12 +39,15 @@ public:
         return std::make_unique<ScriptedChild>(childEnded);
     }
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
-                                           const std::vector<std::string>&, int&) override
+                                           const std::vector<std::string>& environment,
+                                           int&) override
     {
-        return start(arguments);
+        fedEnvironments.push_back(environment);
+        return start(arguments, environment);
     }
 
     std::vector<std::vector<std::string>> started;
+    std::vector<std::vector<std::string>> fedEnvironments;
     bool refuse = false;
     bool childEnded = false;
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // download-one URL FILE: downloads one address to one file as the program does, printing each event
-// of the download manager on its own line as it happens. Exits 0 when the file was saved, 1 when
-// the download failed, 2 when it could not start.
+// of the download manager on its own line as it happens, and why a download failed. Exits 0 when
+// the file was saved, 1 when the download failed, 2 when it could not start.
 #include "download/curl_async_read.h"
 #include "download/down_youtube.h"
 #include "download/event_log.h"
@@ -40,6 +40,9 @@ int main(int argc, char** argv)
     PrintedMessageBox messages;
     drevolk::DownYouTube downloader(facility, messages);
     drevolk::test::recordEvents(downloader, printLine);
+    QObject::connect(
+        &downloader, &drevolk::DownYouTube::DownloadError, &app,
+        [](const std::string&, const std::string& why) { printLine("reason " + why); });
     QObject::connect(&downloader, &drevolk::DownYouTube::DownloadAllComplete, &app,
                      [](const std::vector<std::string>& failed) {
                          QCoreApplication::exit(failed.size() > 1 ? 1 : 0);

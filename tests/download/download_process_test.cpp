@@ -2,6 +2,7 @@
 // A download in a process of its own: killed mid-way, or writing where the file system refuses.
 #include "download/file_view.h"
 #include "fixtures/standin_site.h"
+#include "support/mount_namespace.h"
 #include "support/temp_folder.h"
 
 #include <QProcess>
@@ -70,26 +71,6 @@ TEST(DownloadProcess, KilledMidDownloadLeavesTheFolderEmpty)
         << entriesOf(folder.path()).join(u' ').toStdString();
 }
 
-// How to run a command in a mount namespace of its own here, or nothing when this machine allows
-// none.
-QStringList mountNamespacePrefix()
-{
-    const QStringList candidates[] = {
-        {QStringLiteral("unshare"), QStringLiteral("--mount"), QStringLiteral("--propagation"),
-         QStringLiteral("private")},
-        {QStringLiteral("unshare"), QStringLiteral("--user"), QStringLiteral("--map-root-user"),
-         QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")},
-    };
-    for (const QStringList& prefix : candidates) {
-        QProcess probe;
-        probe.start(prefix.first(), prefix.mid(1) + QStringList{QStringLiteral("true")});
-        if (probe.waitForFinished(Patience) && probe.exitStatus() == QProcess::NormalExit &&
-            probe.exitCode() == 0)
-            return prefix;
-    }
-    return {};
-}
-
 TEST(DownloadProcess, FileSystemThatRefusesTheBytesMakesAFailedDownload)
 {
     const QStringList prefix = mountNamespacePrefix();
@@ -100,10 +81,14 @@ TEST(DownloadProcess, FileSystemThatRefusesTheBytesMakesAFailedDownload)
         const char* name;
         // Shell commands that change the folder "$4", seen inside the namespace only.
         const char* mount;
+        const char* reason;
+        std::size_t requests;
     };
     const Case cases[] = {
-        {"file system full mid-download", "mount -t tmpfs -o size=256k tmpfs \"$4\""},
-        {"folder not writable", "mount --bind \"$4\" \"$4\" && mount -o remount,bind,ro \"$4\""},
+        {"file system full mid-download", "mount -t tmpfs -o size=256k tmpfs \"$4\"",
+         "Cannot write the file: No space left on device", 1},
+        {"folder not writable", "mount --bind \"$4\" \"$4\" && mount -o remount,bind,ro \"$4\"",
+         "Cannot create the file: Read-only file system", 0},
     };
     StandInSite site;
     ASSERT_TRUE(site.listen());
@@ -112,6 +97,7 @@ TEST(DownloadProcess, FileSystemThatRefusesTheBytesMakesAFailedDownload)
         SCOPED_TRACE(each.name);
         TempFolder folder;
         const std::string file = folder.file("a.flv");
+        const auto before = site.requests().size();
         const QString script = QString::fromLatin1(each.mount) +
                                QStringLiteral(" || { echo 'mount failed'; exit 3; }\n"
                                               "\"$1\" \"$2\" \"$3\"\n"
@@ -128,6 +114,9 @@ TEST(DownloadProcess, FileSystemThatRefusesTheBytesMakesAFailedDownload)
 
         const std::string& output = helper.output();
         EXPECT_NE(output.find("error " + file + "\n"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("reason ") + each.reason + "\n"), std::string::npos)
+            << output;
+        EXPECT_EQ(site.requests().size() - before, each.requests);
         EXPECT_NE(output.find("all-complete(," + file + ")\n"), std::string::npos) << output;
         EXPECT_EQ(output.find("complete 2097152"), std::string::npos) << output;
         EXPECT_NE(output.find("exit 1\nentries:\n"), std::string::npos) << output;

@@ -102,7 +102,37 @@ struct Row {
     std::string reason;
     std::size_t requests;
     int restarts = 0;
+    // What each request asked for (see asked()), " | " between them; empty: not looked at.
+    std::string asks = {};
+    // The file is kept as it reads after it changed on the site.
+    bool changed = false;
 };
+
+// "whole", "range" or "range if VALIDATOR": what a request asked for.
+std::string asked(const std::string& request)
+{
+    const auto valueOf = [&](const std::string& name) {
+        const auto at = request.find("\r\n" + name + ": ");
+        if (at == std::string::npos)
+            return std::string();
+        const auto start = at + name.size() + 4;
+        return request.substr(start, request.find("\r\n", start) - start);
+    };
+    if (valueOf("Range").empty())
+        return "whole";
+    const std::string ifRange = valueOf("If-Range");
+    return ifRange.empty() ? "range" : "range if " + ifRange;
+}
+
+// An orderly close half way, the first time only: the client then holds exactly the bytes sent.
+// Paced, so that a file that starts over shows in the reports.
+void cutHalfwayOnce(Delivery& d)
+{
+    d.cutAfter = Size / 2;
+    d.faultyResponses = 1;
+    d.pieces = {100000};
+    d.pauseMs = 10;
+}
 
 std::string video(StandInSite& site)
 {
@@ -146,7 +176,7 @@ protected:
             EXPECT_EQ(log.back(), "all-complete()");
             const std::string saved = contentOf(file);
             EXPECT_EQ(saved.size(), static_cast<std::size_t>(Size));
-            EXPECT_EQ(sha256(saved), sha256(generatedContent(0, Size)));
+            EXPECT_EQ(sha256(saved), sha256(generatedContent(row.changed ? 1 : 0, Size)));
         }
         else {
             ASSERT_EQ(reasons.size(), 1u);
@@ -156,6 +186,12 @@ protected:
         }
         EXPECT_EQ(entriesOf(folder.path()), QStringList{QStringLiteral("a.flv")});
         EXPECT_EQ(s.requests().size() - before, row.requests);
+        if (!row.asks.empty()) {
+            std::string asks;
+            for (auto at = before; at < s.requests().size(); ++at)
+                asks += (at == before ? "" : " | ") + asked(s.requests()[at]);
+            EXPECT_EQ(asks, row.asks);
+        }
         // 4 is missing only when no body byte ever came.
         std::vector<int> expected = {ReadStatus::Connecting, ReadStatus::SendingRequest,
                                      ReadStatus::BeginDownloadData};
@@ -172,6 +208,7 @@ protected:
 TEST_F(ReadFaults, EachFramingAndFaultEndsAsItShould)
 {
     using D = Delivery;
+    const std::string sameVersion = "range if \"v-1000000\"";
     const auto with = [](std::function<void(D&)> set) {
         return [set](StandInSite& s, D& d, ReadLimits&) {
             set(d);
@@ -282,6 +319,81 @@ TEST_F(ReadFaults, EachFramingAndFaultEndsAsItShould)
              return video(s);
          },
          "HTTP status 500 Internal Server Error", 1},
+        {"reset right after the header, taken up again", with([](D& d) {
+             d.resetAfter = 0;
+             d.faultyResponses = 1;
+         }),
+         "", 2, 0, "whole | whole"},
+        {"reset right after the header every time", with([](D& d) { d.resetAfter = 0; }),
+         "Connection reset before any data", 5, 0, "whole | whole | whole | whole | whole"},
+        {"a 206 that ends early, taken up again", with([](D& d) {
+             d.cutAfter = Size / 2;
+             d.rangeBytes = 100;
+             d.faultyResponses = 2;
+         }),
+         "", 3, 0, "whole | " + sameVersion + " | " + sameVersion},
+        {"a 206 that ends early every time", with([](D& d) {
+             d.cutAfter = Size / 2;
+             d.rangeBytes = 100;
+         }),
+         "The server's answer ended at byte 500,400 of 1,000,000", 5},
+        {"a 206 starting before the bytes held", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.rangeShift = -1000;
+         }),
+         "The server resumed at byte 499,000 instead of 500,000", 2},
+        {"a 206 starting after the bytes held", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.rangeShift = 1000;
+         }),
+         "The server resumed at byte 501,000 instead of 500,000", 2},
+        {"a 206 naming another total", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.rangeTotalShift = 1;
+         }),
+         "The server resumed a file of 1,000,001 bytes instead of 1,000,000 bytes", 2},
+        {"a 416 naming the bytes held as the total, not the first answer's", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.refuseRanges = true;
+             d.rangeTotalShift = -Size / 2;
+         }),
+         "HTTP status 416 Range Not Satisfiable", 2},
+        {"chunked, cut before the last chunk, a 416 naming another total", with([](D& d) {
+             d.chunked = true;
+             d.lengthLine = false;
+             d.cutAfter = Size;
+             d.faultyResponses = 1;
+             d.rangeTotalShift = 1000;
+         }),
+         "HTTP status 416 Range Not Satisfiable", 2},
+        {"a 206 to a request without a range", with([](D& d) { d.partialFrom = Size / 2; }),
+         "HTTP status 206 Partial Content", 1},
+        {"a strong ETag, the file changed meanwhile: the 200 starts over", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.changesAfterFirst = true;
+         }),
+         "", 2, 1, "whole | " + sameVersion, true},
+        {"no validator, the file changed meanwhile: the retry starts over", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.validator = D::Validator::None;
+             d.changesAfterFirst = true;
+         }),
+         "", 2, 1, "whole | whole", true},
+        {"a weak ETag: the retry starts over", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.validator = D::Validator::WeakTag;
+         }),
+         "", 2, 1, "whole | whole"},
+        {"a Last-Modified a minute or more before its Date: resumed", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.validator = D::Validator::OldDate;
+         }),
+         "", 2, 0, "whole | range if Sat, 01 Jan 2022 00:00:00 GMT"},
+        {"a Last-Modified as new as its Date: the retry starts over", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.validator = D::Validator::FreshDate;
+         }),
+         "", 2, 1, "whole | whole"},
         {"a redirect loop",
          [](StandInSite& s, D& d, ReadLimits&) {
              d.redirectTo = video(s);

@@ -29,22 +29,7 @@ start_site "${pages[@]}"
 start_xvfb
 install_program "$BIN_DIR" "$work/app"
 folder="$work/app/Downloaded Files"
-log="$XDG_STATE_HOME/drevolk/jobs.log"
 
-# Started with SIGINT at its default, which a shell's background job would ignore.
-start_converting_program() {
-    env --default-signal=INT "$work/app/drevolk" >>"$ARTIFACTS/drevolk.log" 2>&1 &
-    program_pid=$!
-    started_pids+=($program_pid)
-    wait_until 20 main_window_found || fail "no window named Drevolk appeared"
-}
-
-# Running, as opposed to gone or only waiting to be collected.
-running() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ $state != Z* ]]
-}
 # The converter child of the program, and the ffmpeg child of the converter.
 converter_found() { converter=$(pgrep -P "$program_pid" -x avf.dll) && [ -n "$converter" ]; }
 ffmpeg_found() { ffmpeg=$(pgrep -P "$converter" -x ffmpeg) && [ -n "$ffmpeg" ]; }
@@ -59,13 +44,11 @@ staged_output_grows() {
     done
     return 1
 }
-program_left() { ! running "$program_pid"; }
-log_lines() { [ -f "$log" ] && wc -l <"$log" || echo 0; }
 
 for way in "${ways[@]}"; do
     title="Left by $way"
     echo "-- $title"
-    start_converting_program
+    start_program_int "$work/app"
     type_address "http://www.youtube.com/watch?v=$way"
     click_at 300 130
     close_box Drevolk 120 || fail "no box announced the finished download of $title"
@@ -74,7 +57,7 @@ for way in "${ways[@]}"; do
     wait_until 30 staged_output_grows || fail "ffmpeg wrote nothing for $title"
     sleep 1
     screenshot "converting-$way"
-    lines_before=$(log_lines)
+    lines_before=$(job_log_lines)
 
     if [ "$way" = close-image ]; then
         click_at 377 41
@@ -82,10 +65,7 @@ for way in "${ways[@]}"; do
         kill -s "$way" "$program_pid"
     fi
     wait_until 20 program_left || fail "the program did not leave on $way"
-    status=0
-    wait "$program_pid" || status=$?
-    started_pids=("${started_pids[@]:0:${#started_pids[@]}-1}")
-    echo "the program left with status $status"
+    collect_program
     sleep 1
     running "$converter" && fail "avf.dll still runs 1 s after the program left ($way)"
     running "$ffmpeg" && fail "ffmpeg still runs 1 s after the program left ($way)"
@@ -94,10 +74,10 @@ for way in "${ways[@]}"; do
     leftovers=$(find "$folder" -mindepth 1 \( -name '*.mp3' -o -name '.*' \))
     [ -z "$leftovers" ] || fail "left after $way: $leftovers"
     if [ "$way" = KILL ]; then
-        [ "$(log_lines)" -eq "$lines_before" ] || fail "a killed program wrote to the job log"
+        [ "$(job_log_lines)" -eq "$lines_before" ] || fail "a killed program wrote to the job log"
     else
-        [ "$(log_lines)" -eq $((lines_before + 1)) ] || fail "no job log line for $way"
-        entry=$(tail -n 1 "$log")
+        [ "$(job_log_lines)" -eq $((lines_before + 1)) ] || fail "no job log line for $way"
+        entry=$(tail -n 1 "$job_log")
         echo "$entry"
         [[ $entry == *$'\t'"$folder/$title.flv"$'\tInterrupted\t'* ]] ||
             fail "the job log line does not say Interrupted: $entry"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: `drevolk ADDRESS` with no window running starts the job in the new window; with a window
-# running, the later start exits 0 at once and the running window starts the job; handed over while a
-# job runs, the address waits in the box until the user clicks DOWNLOAD.
+# running, the later start exits 0 at once and the running window starts the job; addresses handed
+# over while a job runs wait their turn and become jobs one after another, in the order they came.
 BIN_DIR=$1
 ARTIFACTS=$2
 rm -rf "$ARTIFACTS"
@@ -15,7 +15,9 @@ trap 'cleanup; rm -rf "$work"' EXIT
 make_flv "$work/clip.flv" 4
 start_site --page "song1=First Song" --video "song1=$work/clip.flv" \
     --page "song2=Second Song" --video "song2=$work/clip.flv" \
-    --page "song3=Third Song" --video "song3=$work/clip.flv" --drip 8000
+    --page "song3=Third Song" --video "song3=$work/clip.flv" \
+    --page "song4=Fourth Song" --video "song4=$work/clip.flv" \
+    --page "song5=Fifth Song" --video "song5=$work/clip.flv" --drip 8000
 start_xvfb
 install_program "$BIN_DIR" "$work/app"
 folder="$work/app/Downloaded Files"
@@ -52,14 +54,16 @@ hand_over "${watch}song2"
 wait_until 30 downloading || fail "the handed-over address did not start a download"
 screenshot downloading-second
 
-echo "-- while that job runs, a handed-over address waits in the box"
+echo "-- while that job runs, three handed-over addresses wait their turn"
 hand_over "${watch}song3"
+hand_over "${watch}song4"
+hand_over "${watch}song5"
+screenshot three-waiting
 finish "Second Song"
-sleep 2
-[ ! -e "$folder/Third Song.flv" ] && [ ! -e "$folder/Third Song.mp3" ] && no_box_named Drevolk ||
-    fail "the waiting address started by itself"
-screenshot waiting-third
-click_at 300 130
 finish "Third Song"
-grep -c 'Converted' "$XDG_STATE_HOME/drevolk/jobs.log" | grep -qx 3 || fail "the job log lacks a job"
+finish "Fourth Song"
+finish "Fifth Song"
+converted=$(awk -F'\t' '$4 == "Converted" { print $2 }' "$XDG_STATE_HOME/drevolk/jobs.log" | tr '\n' ' ')
+[ "$converted" = "${watch}song1 ${watch}song2 ${watch}song3 ${watch}song4 ${watch}song5 " ] ||
+    fail "the jobs did not end one each, in the order they came: $converted"
 echo "PASS"

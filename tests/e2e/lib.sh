@@ -5,6 +5,7 @@ set -euo pipefail
 
 # The program's job log goes with the run's other artifacts, not into the user's own.
 export XDG_STATE_HOME="$ARTIFACTS/state"
+job_log="$XDG_STATE_HOME/drevolk/jobs.log"
 # So is its runtime folder, where a start finds the running window: a run's program never hands its
 # address to another run's window, nor to the user's own. Short, for the socket's name.
 private_runtime=$(mktemp -d /tmp/drevolk-run.XXXXXX)
@@ -72,6 +73,30 @@ start_program() {
     wait_until 20 main_window_found || fail "no window named Drevolk appeared"
 }
 
+# start_program_int APP_DIR: the program in APP_DIR, started with SIGINT at its default, which a
+# shell's background job would ignore; its output added to the run's log.
+start_program_int() {
+    env --default-signal=INT "$1/drevolk" >>"$ARTIFACTS/drevolk.log" 2>&1 &
+    program_pid=$!
+    started_pids+=($program_pid)
+    wait_until 20 main_window_found || fail "no window named Drevolk appeared"
+}
+# collect_program: waits for the program that has left and forgets it; its status in `status`.
+collect_program() {
+    status=0
+    wait "$program_pid" || status=$?
+    started_pids=("${started_pids[@]:0:${#started_pids[@]}-1}")
+    echo "the program left with status $status"
+}
+# Running, as opposed to gone or only waiting to be collected.
+running() {
+    local state
+    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
+    [[ $state != Z* ]]
+}
+program_left() { ! running "$program_pid"; }
+job_log_lines() { [ -f "$job_log" ] && wc -l <"$job_log" || echo 0; }
+
 # Ids of the shown windows whose title is exactly TITLE, one a line. xdotool's search ignores case
 # and sees hidden windows too (Qt keeps an unmapped one named after the program), so each
 # candidate's title is compared again, case and all.
@@ -131,6 +156,13 @@ type_address() {
 
 screenshot() {
     import -window root "$ARTIFACTS/$1.png"
+}
+# shot NAME: the main window alone, so that pixels are at window coordinates.
+shot() { import -window "$main_window" "$ARTIFACTS/$1.png"; }
+# differing_pixels SHOT1 SHOT2 X Y W H: how many pixels of that rectangle differ.
+differing_pixels() {
+    compare -metric AE "$ARTIFACTS/$1.png[$5x$6+$3+$4]" "$ARTIFACTS/$2.png[$5x$6+$3+$4]" null: 2>&1 ||
+        true
 }
 
 # close_box TITLE [SECONDS]: waits for the box itself, then answers it with Return, given only while

@@ -33,8 +33,6 @@ install_program "$BIN_DIR" "$app"
 cd "$work"
 start_program "$app"
 
-# The window alone, so that pixels are at window coordinates.
-shot() { import -window "$main_window" "$ARTIFACTS/$1.png"; }
 # pixel SHOT X Y: "R G B" of one pixel of a screenshot.
 pixel() {
     convert "$ARTIFACTS/$1.png" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
@@ -44,11 +42,6 @@ close_lit() {
     local r g b
     read -r r g b < <(pixel "$1" 377 36)
     [ "$b" -gt "$r" ]
-}
-# differing_pixels SHOT1 SHOT2 X Y W H: how many pixels of that rectangle differ.
-differing_pixels() {
-    compare -metric AE "$ARTIFACTS/$1.png[$5x$6+$3+$4]" "$ARTIFACTS/$2.png[$5x$6+$3+$4]" null: 2>&1 ||
-        true
 }
 window_position() { xdotool getwindowgeometry "$main_window" | awk '/Position/ {print $2}'; }
 position_is() { [ "$(window_position)" = "$1" ]; }

@@ -2,15 +2,21 @@
 #include "instance/hand_over_message.h"
 #include "instance/hand_over_server.h"
 #include "instance/instance_claim.h"
+#include "instance/instance_folder.h"
 #include "support/temp_folder.h"
 
 #include <QTest>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -217,6 +223,116 @@ TEST(InstanceChannel, NoFolderMeansAWindowOfItsOwn)
     EXPECT_EQ(claim.outcome(), Outcome::Alone);
     EXPECT_NE(claim.problem().find("too long"), std::string::npos);
     EXPECT_EQ(claim.exitStatus(), std::nullopt);
+}
+
+TEST(InstanceChannel, TheSocketIsTheUsersAloneWhateverTheUmaskAndGoesWithTheLockAtTheEnd)
+{
+    TempFolder folder;
+    const mode_t umaskBefore = umask(0);
+    auto window = std::make_unique<Window>(folder.path());
+    umask(umaskBefore);
+    struct stat socketStatus {};
+    ASSERT_EQ(stat(folder.file("drevolk.socket").c_str(), &socketStatus), 0);
+    EXPECT_EQ(socketStatus.st_mode & 07777, 0600U);
+
+    window.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder.file("drevolk.socket")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("drevolk.lock")));
+    // And the next start is the window.
+    Window next(folder.path());
+    EXPECT_EQ(next.claim.outcome(), Outcome::Serving);
+}
+
+// How many of this process's descriptors are open on `path`.
+int openedTimes(const std::string& path)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == path)
+            ++count;
+    }
+    return count;
+}
+
+// A start that opened the lock file before the window ended and removed it must not serve on the
+// lock of that removed file, or the next start, finding no lock file, makes a second window.
+TEST(InstanceChannel, AStartWaitingOnAnEndingWindowServesOnlyOnTheLockFileThatStays)
+{
+    TempFolder folder;
+    const std::string lockPath = folder.file("drevolk.lock");
+    auto ending =
+        std::make_unique<InstanceClaim>(InstanceClaim::claim(folder.path(), "open\n", 1s));
+    ASSERT_EQ(ending->outcome(), Outcome::Serving);
+    // Refused connections: the waiting start keeps trying the lock it has opened.
+    close(ending->takeListeningSocket());
+    auto waiting = std::async(std::launch::async,
+                              [&] { return InstanceClaim::claim(folder.path(), "open\n", 10s); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return openedTimes(lockPath) == 2; }, 10000));
+    ending.reset();
+
+    const InstanceClaim second = waiting.get();
+    ASSERT_EQ(second.outcome(), Outcome::Serving);
+    const InstanceClaim third = InstanceClaim::claim(folder.path(), "open\n", 500ms);
+    EXPECT_NE(third.outcome(), Outcome::Serving) << "two windows";
+}
+
+// Sets one environment variable for a test and puts it back afterwards.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            saved_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable()
+    {
+        if (saved_)
+            setenv(name_, saved_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
+TEST(InstanceFolder, ARuntimeFolderOthersMayWriteToOrOfAnotherUserIsPassedOver)
+{
+    TempFolder root;
+    EnvironmentVariable temporary("TMPDIR", root.path());
+    const std::string fallback = root.file("drevolk-" + std::to_string(getuid()));
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+        bool used;
+    } cases[] = {
+        {"the user's alone", 0700, false, true},
+        {"others may enter", 0755, false, true},
+        {"the group may write", 0770, false, false},
+        {"everyone may write", 0777, false, false},
+        {"everyone may write, sticky", 01777, false, false},
+        {"another user's", 0700, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && getuid() != 0)
+            continue;
+        const std::string runtime = root.file("runtime" + std::to_string(n++));
+        ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(runtime.c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(runtime.c_str(), 65534, 65534), 0);
+        }
+        EnvironmentVariable variable("XDG_RUNTIME_DIR", runtime);
+        const InstanceFolder chosen = instanceFolder();
+        EXPECT_EQ(chosen.path, c.used ? runtime : fallback);
+        EXPECT_EQ(chosen.problem, "");
+    }
 }
 
 } // namespace

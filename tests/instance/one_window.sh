@@ -3,7 +3,8 @@
 # The real program, drawing off screen: the first start is the window; a later start hands its
 # address over and exits 0; a window killed outright leaves its socket behind and the next start is
 # the window all the same; starts at once make one window; without XDG_RUNTIME_DIR a private folder
-# in TMPDIR serves, and a folder others may enter is not used.
+# in TMPDIR serves, and a folder others may enter is not used, nor a runtime folder others may
+# write to; the socket is the user's alone whatever the umask; a clean quit leaves nothing.
 set -euo pipefail
 BIN_DIR=$1
 work=$(mktemp -d)
@@ -112,6 +113,45 @@ wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private"
 [ "$(stat -c %a "$private")" = 700 ] || fail "$private is open to others"
 [ "$(later_start http://example.invalid/watch)" = 0 ] || fail "not handed over through $private"
 end_window
+! grep -q 'XDG_RUNTIME_DIR' "$work/window.log" || fail "the toolkit's runtime warning was printed"
+
+echo "-- a runtime folder others may write to, or of another user, is passed over"
+mkdir -m 777 "$work/open-runtime"
+passed_over=("$work/open-runtime")
+# Only root can give a folder to another user.
+if [ "$(id -u)" -eq 0 ]; then
+    mkdir -m 700 "$work/foreign-runtime"
+    chown 65534:65534 "$work/foreign-runtime"
+    passed_over+=("$work/foreign-runtime")
+fi
+for runtime in "${passed_over[@]}"; do
+    export XDG_RUNTIME_DIR=$runtime
+    # The socket a killed window left is no sign of this one.
+    rm -f "$private/drevolk.socket"
+    start_window
+    wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private beside $runtime"
+    [ -z "$(ls -A "$runtime")" ] || fail "$runtime was used"
+    [ "$(later_start http://example.invalid/watch)" = 0 ] || fail "not handed over beside $runtime"
+    end_window
+done
+unset XDG_RUNTIME_DIR
+
+echo "-- whatever the umask, the socket is the user's alone; a clean quit takes socket and lock"
+umask_before=$(umask)
+umask 000
+rm -f "$private/drevolk.socket"
+start_window
+umask "$umask_before"
+wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket under umask 000"
+[ "$(stat -c %a "$private/drevolk.socket")" = 600 ] ||
+    fail "the socket is $(stat -c %a "$private/drevolk.socket") under umask 000"
+[ "$(stat -c %a "$private/drevolk.lock")" = 600 ] || fail "the lock is open to others"
+kill -TERM "$window"
+status=0
+wait "$window" || status=$?
+[ "$status" -eq 0 ] || fail "the window ended with $status on SIGTERM"
+[ -z "$(ls -A "$private")" ] || fail "a clean quit left $(ls -A "$private")"
+
 chmod 755 "$private"
 : >"$work/window.log"
 start_window

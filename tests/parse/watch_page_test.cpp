@@ -93,5 +93,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"capital markers are not found", "&VIDEO_ID=abc&TITLE=x", ""},
         Case{"empty page", "", ""}));
 
+class ExtractVideoIdTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ExtractVideoIdTest, NamesAFileSafely)
+{
+    EXPECT_EQ(ExtractVideoId(GetParam().page), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, ExtractVideoIdTest,
+    ::testing::Values(
+        Case{"up to the first further parameter",
+             "http://www.youtube.com/get_video.php?video_id=abc123&t=tok", "abc123"},
+        Case{"no further parameter", "http://h/get_video.php?video_id=abc123", "abc123"},
+        Case{"the characters a title loses", "http://h/get_video.php?video_id=../a/b\\c", "..abc"},
+        Case{"cut as a title is", "http://h/get_video.php?video_id=" + std::string(60, 'i'),
+             std::string(50, 'i')},
+        Case{"none", "http://h/get_video.php?video_id=&t=tok", ""},
+        Case{"no id at all", "http://h/get_video.php", ""}));
+
 } // namespace
 } // namespace drevolk::test

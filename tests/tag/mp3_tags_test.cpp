@@ -3,12 +3,16 @@
 #include "tag/mp3_tags.h"
 
 #include <QProcess>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <id3v2header.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
 #include <textidentificationframe.h>
+#include <unistd.h>
 #include <urllinkframe.h>
 
 namespace drevolk::test {
@@ -124,6 +128,53 @@ TEST_F(Mp3Tagging, AFailureLeavesTheFileAsItWasAndNothingBeside)
     std::vector<std::string> names = namesIn(folder.path());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Not audio.mp3", "Song.mp3"}));
+}
+
+// The converter's way: the MP3 is only read, and its copy carries the tag in front of the same
+// sound.
+TEST_F(Mp3Tagging, ATaggedCopyCarriesTheTagInFrontOfTheSameSound)
+{
+    ASSERT_EQ(writeMp3Tags(mp3, {"an earlier title", "http://earlier"}), std::nullopt);
+    const std::string before = contentOf(mp3);
+    const std::string copy = folder.file("copy.mp3");
+    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(writeTaggedCopy(mp3, fd, {"Title", "http://a"}), std::nullopt);
+    ::close(fd);
+
+    EXPECT_EQ(contentOf(mp3), before) << "the MP3 itself is only read";
+    TagLib::MPEG::File file(copy.c_str());
+    ASSERT_TRUE(file.hasID3v2Tag());
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+    EXPECT_EQ(tag->title(), TagLib::String("Title"));
+    const auto sources = tag->frameListMap()["WOAS"];
+    ASSERT_EQ(sources.size(), 1U);
+    EXPECT_EQ(sources.front()->toString(), TagLib::String("http://a"));
+    const auto soundOf = [](const std::string& content) {
+        const TagLib::ID3v2::Header header(TagLib::ByteVector(content.data(), 10));
+        return content.substr(header.completeTagSize());
+    };
+    EXPECT_EQ(soundOf(contentOf(copy)), soundOf(before));
+}
+
+TEST_F(Mp3Tagging, ATaggedCopySaysWhetherTheMp3OrTheDiskFailed)
+{
+    std::ofstream(folder.file("Not audio.mp3"), std::ios::binary) << "converted";
+    const int copy = ::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(copy, 0);
+    const auto notAudio = writeTaggedCopy(folder.file("Not audio.mp3"), copy, {"T", "http://a"});
+    ::close(copy);
+    ASSERT_TRUE(notAudio.has_value());
+    EXPECT_EQ(notAudio->why, "it could not be read as an MP3");
+    EXPECT_EQ(notAudio->error, 0) << "the MP3 stays as it is, untagged";
+
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    const auto diskFull = writeTaggedCopy(mp3, full, {"T", "http://a"});
+    ::close(full);
+    ASSERT_TRUE(diskFull.has_value());
+    EXPECT_EQ(diskFull->error, ENOSPC);
+    EXPECT_EQ(diskFull->why, "the tagged copy could not be written: No space left on device");
 }
 
 } // namespace

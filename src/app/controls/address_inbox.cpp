@@ -29,7 +29,7 @@ void AddressInbox::take(const std::optional<std::string>& address)
     window_.activateWindow();
     if (!address)
         return;
-    waiting_ = address;
+    waiting_.push_back(*address);
     delivery_.start(0);
 }
 
@@ -40,8 +40,12 @@ void AddressInbox::deliver()
         delivery_.start(RetryMs);
         return;
     }
-    if (const std::optional<std::string> address = std::exchange(waiting_, std::nullopt))
-        window_.form().takeAddress(*address);
+    // One may open a box; those handed over meanwhile join the end and follow it.
+    while (!waiting_.empty()) {
+        const std::string address = waiting_.front();
+        waiting_.erase(waiting_.begin());
+        window_.form().takeAddress(address);
+    }
 }
 
 } // namespace drevolk

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace drevolk {
 
@@ -15,7 +16,7 @@ class MainWindow;
 // Where addresses reach the window: those later starts hand over, and the one of its own command
 // line. Each brings the window up, then goes to Form1 as if typed and clicked, but only from the
 // window's own event loop: while a modal box runs a loop of its own, where the user could not click
-// either, the address waits (the newest in place of an older one) until the box is gone.
+// either, the addresses wait, in the order they came, until the box is gone.
 class AddressInbox : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +31,7 @@ private:
 
     MainWindow& window_;
     HandOverServer server_;
-    std::optional<std::string> waiting_;
+    std::vector<std::string> waiting_;
     QTimer delivery_;
 };
 

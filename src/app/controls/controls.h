@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // What the window's logic needs of its controls. The real window implements these with Qt widgets;
@@ -60,6 +61,8 @@ public:
     virtual void setSimpleText(const std::string& text) = 0;
     // What the line's short text leaves out, shown when the mouse rests on the line.
     virtual void setToolTipText(const std::string& text) = 0;
+    // The line's second panel, with a tooltip of its own; an empty text leaves it blank.
+    virtual void setSecondPanel(const std::string& text, const std::string& toolTip) = 0;
 };
 
 class Label {
@@ -81,8 +84,21 @@ public:
 class DesktopOpener {
 public:
     virtual ~DesktopOpener() = default;
-    virtual bool openFolder(const std::string& folder) = 0;
+    // A folder that cannot be shown is told to `failed`, with why, once the desktop's program has
+    // given up: later, from the event loop.
+    virtual void openFolder(const std::string& folder,
+                            std::function<void(const std::string& why)> failed) = 0;
     virtual bool openUrl(const std::string& url) = 0;
+};
+
+// Tells the desktop, which shows it to the user wherever the window is. Never waits for an answer,
+// and shows nothing when the desktop has no one to show it.
+class DesktopNotifier {
+public:
+    virtual ~DesktopNotifier() = default;
+    // Its default action opens `folder`.
+    virtual void notify(const std::string& title, const std::string& text,
+                        const std::string& folder) = 0;
 };
 
 // The window itself, as far as its logic touches it.
@@ -93,6 +109,8 @@ public:
     // A colour number: red + 256 x green + 65536 x blue.
     virtual void setBackColor(std::int32_t color) = 0;
     virtual void minimize() = 0;
+    // The window the user is working in now.
+    virtual bool isActive() const = 0;
     virtual void Refresh() = 0;
     // Lets the user move the window with the mouse until the button is released.
     virtual void startDrag() = 0;

@@ -55,9 +55,16 @@ public:
         history.push_back(text);
     }
     void setToolTipText(const std::string& text) override { toolTip = text; }
+    void setSecondPanel(const std::string& text, const std::string& panelToolTip) override
+    {
+        secondPanel = text;
+        secondPanelToolTip = panelToolTip;
+    }
 
     std::vector<std::string> history;
     std::string toolTip;
+    std::string secondPanel;
+    std::string secondPanelToolTip;
 
 private:
     std::string text_;
@@ -90,10 +97,11 @@ public:
 
 class HeadlessDesktopOpener : public DesktopOpener {
 public:
-    bool openFolder(const std::string& folder) override
+    void openFolder(const std::string& folder,
+                    std::function<void(const std::string& why)> failed) override
     {
         folders.push_back(folder);
-        return opens;
+        whenFolderFails = std::move(failed);
     }
     bool openUrl(const std::string& url) override
     {
@@ -103,8 +111,8 @@ public:
 
     std::vector<std::string> folders;
     std::vector<std::string> urls;
-    // Whether the desktop has a program that opens them.
-    bool opens = true;
+    // Called by a test when the desktop's program gives up on the last folder.
+    std::function<void(const std::string& why)> whenFolderFails;
 };
 
 class HeadlessFormWindow : public FormWindow {
@@ -112,6 +120,7 @@ public:
     void show() override { shown = true; }
     void setBackColor(std::int32_t color) override { backColor = color; }
     void minimize() override { ++minimizes; }
+    bool isActive() const override { return active; }
     void Refresh() override { ++refreshes; }
     void startDrag() override { ++drags; }
     void End() override { ended = true; }
@@ -122,6 +131,23 @@ public:
     int refreshes = 0;
     int drags = 0;
     bool ended = false;
+    bool active = true;
+};
+
+class HeadlessNotifier : public DesktopNotifier {
+public:
+    struct Notification {
+        std::string title;
+        std::string text;
+        std::string folder;
+    };
+    void notify(const std::string& title, const std::string& text,
+                const std::string& folder) override
+    {
+        shown.push_back({title, text, folder});
+    }
+
+    std::vector<Notification> shown;
 };
 
 // Every control a window lends its logic, headless; the timers, the message box and the event pump
@@ -129,8 +155,8 @@ public:
 struct HeadlessControlSet {
     Form1Controls lend(Timer& time1, Timer& Timer1, MessageBox& messageBox, EventPump& eventPump)
     {
-        return {window, txturl,   command1, cmdCancel, Command5, Image1,     Image2,    pb1,
-                SB1,    lblTitle, SB2,      time1,     Timer1,   messageBox, eventPump, desktop};
+        return {window,   txturl, command1, cmdCancel, Command5,   Image1,    Image2,  pb1,     SB1,
+                lblTitle, SB2,    time1,    Timer1,    messageBox, eventPump, desktop, notifier};
     }
 
     HeadlessFormWindow window;
@@ -145,6 +171,7 @@ struct HeadlessControlSet {
     HeadlessLabel lblTitle;
     HeadlessLabel SB2;
     HeadlessDesktopOpener desktop;
+    HeadlessNotifier notifier;
 };
 
 } // namespace drevolk

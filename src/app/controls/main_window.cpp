@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/controls/main_window.h"
 
+#include "app/controls/accessible_controls.h"
 #include "app/controls/skin_art.h"
+#include "app/controls/window_keyboard.h"
+#include "common/text.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -53,12 +56,15 @@ QIcon programIcon()
     return icon;
 }
 
-// The address in what was dropped or pasted: a link's address, or plain text.
-QString addressIn(const QMimeData& data)
+// The addresses in what was dropped or pasted: its links' addresses, or its plain text.
+std::string pastedText(const QMimeData& data)
 {
-    if (data.hasUrls() && !data.urls().isEmpty())
-        return data.urls().constFirst().toString();
-    return data.text().trimmed();
+    if (!data.hasUrls() || data.urls().isEmpty())
+        return fromDisplayText(data.text());
+    QStringList links;
+    for (const QUrl& url : data.urls())
+        links.append(url.toString());
+    return fromDisplayText(links.join(u'\n'));
 }
 
 } // namespace
@@ -94,24 +100,19 @@ MainWindow::MainWindow(const Form1Components& components, Form1Files files,
                                  Timer1_,
                                  messageBox,
                                  eventPump_,
-                                 desktop_};
+                                 desktop_,
+                                 notifier_};
     form_ = std::make_unique<Form1>(controls, components, std::move(files));
     connectEvents();
     connectKeys();
+    describeControls(*this);
+    setUpKeyboard(*this);
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::placeControls()
 {
-    // The pictures carry their words only as art; screen readers get them as names.
-    txturl_.setAccessibleName(QStringLiteral("Address"));
-    command1_.setAccessibleName(QStringLiteral("Download"));
-    cmdCancel_.setAccessibleName(QStringLiteral("Cancel"));
-    Command5_.setAccessibleName(QStringLiteral("Open download folder"));
-    Image1_.setAccessibleName(QStringLiteral("Close"));
-    Image2_.setAccessibleName(QStringLiteral("Minimise"));
-    Image3_.setAccessibleName(QStringLiteral("Home page"));
     txturl_.setGeometry(8, 56, 265, 19);
     txturl_.setFont(skinFont({QStringLiteral("Tahoma")}));
     txturl_.setTextBytes("http://");
@@ -165,16 +166,12 @@ void MainWindow::connectEvents()
 
 void MainWindow::connectKeys()
 {
-    // Enter in the address box does what a click on DOWNLOAD would, and only while it could.
-    connect(&txturl_, &QLineEdit::returnPressed, this, [this] {
-        if (command1_.isEnabled())
-            form_->command1_Click();
-    });
+    connect(&txturl_, &QLineEdit::returnPressed, this, [this] { form_->txturl_Enter(); });
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, [this] {
         if (const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData()) {
-            txturl_.setText(addressIn(*clipboard));
+            form_->pasteAddresses(pastedText(*clipboard));
             txturl_.setFocus();
         }
     });
@@ -193,6 +190,11 @@ void QtFormWindowControl::setBackColor(std::int32_t color)
 void QtFormWindowControl::minimize()
 {
     window_.showMinimized();
+}
+
+bool QtFormWindowControl::isActive() const
+{
+    return window_.isActiveWindow();
 }
 
 void QtFormWindowControl::Refresh()
@@ -285,7 +287,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event)
 
 void MainWindow::dropEvent(QDropEvent* event)
 {
-    txturl_.setText(addressIn(*event->mimeData()));
+    form_->pasteAddresses(pastedText(*event->mimeData()));
     event->acceptProposedAction();
 }
 

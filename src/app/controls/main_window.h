@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/controls/controls.h"
+#include "app/controls/dbus_notifier.h"
 #include "app/controls/qt_control_adapters.h"
 #include "app/controls/qt_picture.h"
 #include "app/controls/qt_services.h"
@@ -25,6 +26,7 @@ public:
     void show() override;
     void setBackColor(std::int32_t color) override;
     void minimize() override;
+    bool isActive() const override;
     void Refresh() override;
     void startDrag() override;
     void End() override;
@@ -58,7 +60,7 @@ public:
     QtPicture& Command5() { return Command5_; }
     QtPicture& Image1() { return Image1_; }
     QtPicture& Image2() { return Image2_; }
-    QWidget& Image3() { return Image3_; }
+    QtPicture& Image3() { return Image3_; }
     QtProgressBar& pb1() { return pb1_; }
     QtStatusBar& SB1() { return SB1_; }
 
@@ -94,6 +96,7 @@ private:
     QtTimer Timer1_;
     QtEventPump eventPump_;
     QtDesktopOpener desktop_;
+    DBusNotifier notifier_{[] { return QDBusConnection::sessionBus(); }, desktop_};
 
     QtFormWindowControl windowControl_{*this};
     QtTextBoxControl txturlControl_{txturl_};

@@ -3,12 +3,14 @@
 
 #include "app/controls/controls.h"
 
+#include <QAccessible>
 #include <QWidget>
 
 namespace drevolk {
 
 // A picture control: shows one skin picture and reports the mouse. Presses are taken here, so a
-// press on a picture never starts a window drag.
+// press on a picture never starts a window drag. One that takes the keyboard focus is pressed
+// with Space or Enter and wears a focus mark meanwhile.
 class QtPicture : public QWidget {
     Q_OBJECT
 public:
@@ -16,6 +18,15 @@ public:
 
     Picture picture() const { return picture_; }
     void setPicture(Picture picture);
+
+    // What the picture is to a screen reader and to the keyboard: a button or a link is pressed,
+    // a mere graphic is not.
+    QAccessible::Role role() const { return role_; }
+    void setRole(QAccessible::Role role) { role_ = role; }
+    bool isPressable() const;
+
+    // Raises what a left click on it would: down, up, click.
+    void press();
 
 signals:
     void MouseDown();
@@ -30,11 +41,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     Picture picture_ = Picture::None;
+    QAccessible::Role role_ = QAccessible::Graphic;
     // The second press of a double click ends in no click, so OPEN opens one folder window.
     bool secondOfDoubleClick_ = false;
+    // Space went down here: its release is the click, as a mouse button's would be.
+    bool spaceDown_ = false;
 };
 
 } // namespace drevolk

@@ -4,6 +4,8 @@
 #include "app/controls/controls.h"
 #include "common/message_box.h"
 
+#include <QObject>
+
 class QWidget;
 
 // The desktop services the window's logic uses: modal boxes, the event pump, the desktop's opener.
@@ -24,11 +26,23 @@ public:
     void processEvents() override;
 };
 
-// The folder or address goes to the opener as one argument; no shell ever sees it.
+// The folder or address goes to the opener as one argument; no shell ever sees it. A folder goes
+// to xdg-open, whose status says whether it could be shown; its console output is not ours to show.
 class QtDesktopOpener : public DesktopOpener {
 public:
-    bool openFolder(const std::string& folder) override;
+    QtDesktopOpener() = default;
+    QtDesktopOpener(const QtDesktopOpener&) = delete;
+    QtDesktopOpener& operator=(const QtDesktopOpener&) = delete;
+    // An opener still running is stopped, and its end told to no one.
+    ~QtDesktopOpener() override;
+
+    void openFolder(const std::string& folder,
+                    std::function<void(const std::string& why)> failed) override;
     bool openUrl(const std::string& url) override;
+
+private:
+    // Parent of the openers that run.
+    QObject running_;
 };
 
 } // namespace drevolk

@@ -3,10 +3,23 @@
 
 #include "common/text.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <algorithm>
 
 namespace drevolk {
+namespace {
+
+// Escaped, since Qt reads a tooltip that looks like markup as markup, and the text may come from
+// the network; its line ends are kept.
+QString plainToolTip(const std::string& text)
+{
+    return text.empty() ? QString()
+                        : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
+                              .arg(toDisplayText(text).toHtmlEscaped());
+}
+
+} // namespace
 
 QtTextBox::QtTextBox(QWidget* parent) : QLineEdit(parent)
 {
@@ -37,15 +50,20 @@ void QtProgressBar::setMax(std::int64_t max)
 
 void QtProgressBar::setValue(std::int64_t value)
 {
+    const auto percent = [this](std::int64_t of) { return max_ > 0 ? of * 100 / max_ : 0; };
+    // A download reports many times a second: a screen reader hears of each whole percent.
+    const bool announce = value == 0 || percent(value) != percent(value_);
     value_ = value;
+    if (announce) {
+        QAccessibleValueChangeEvent changed(this, double(value));
+        QAccessible::updateAccessibility(&changed);
+    }
     update();
 }
 
 void QtProgressBar::setText(const std::string& text)
 {
     text_ = toDisplayText(text);
-    // Drawn, not held by a child widget: screen readers learn it from the name.
-    setAccessibleName(text_);
     update();
 }
 
@@ -81,6 +99,10 @@ QtStatusBar::QtStatusBar(QWidget* parent) : QLabel(parent)
     setAutoFillBackground(true);
     setIndent(4);
     setTextFormat(Qt::PlainText);
+    secondPanel_.setTextFormat(Qt::PlainText);
+    secondPanel_.setAutoFillBackground(true);
+    secondPanel_.setIndent(4);
+    secondPanel_.hide();
 }
 
 std::string QtStatusBar::SimpleText() const
@@ -96,11 +118,29 @@ void QtStatusBar::setSimpleText(const std::string& text)
 
 void QtStatusBar::setToolTipText(const std::string& text)
 {
-    // Escaped, since Qt reads a tooltip that looks like markup as markup, and the detail may come
-    // from the network.
-    setToolTip(text.empty() ? QString()
-                            : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
-                                  .arg(toDisplayText(text).toHtmlEscaped()));
+    setToolTip(plainToolTip(text));
+}
+
+void QtStatusBar::setSecondPanel(const std::string& text, const std::string& toolTip)
+{
+    secondPanel_.setText(toDisplayText(text));
+    secondPanel_.setToolTip(plainToolTip(toolTip));
+    secondPanel_.setVisible(!text.empty());
+    placeSecondPanel();
+}
+
+void QtStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    placeSecondPanel();
+}
+
+void QtStatusBar::placeSecondPanel()
+{
+    const int panelWidth = !secondPanel_.isHidden() ? secondPanel_.sizeHint().width() + 4 : 0;
+    secondPanel_.setGeometry(width() - panelWidth, 0, panelWidth, height());
+    // The line's own text stops short of the panel.
+    setContentsMargins(0, 0, panelWidth, 0);
 }
 
 QtHiddenLabel::QtHiddenLabel(QWidget* parent) : QLabel(parent)

@@ -47,9 +47,19 @@ public:
     std::string SimpleText() const override;
     void setSimpleText(const std::string& text) override;
     void setToolTipText(const std::string& text) override;
+    void setSecondPanel(const std::string& text, const std::string& toolTip) override;
+
+    const QLabel& secondPanel() const { return secondPanel_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeSecondPanel();
+
     std::string text_;
+    // At the line's right end, over its own background.
+    QLabel secondPanel_{this};
 };
 
 // A label that is never shown: it only keeps its caption for the logic.

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace drevolk {
+
+// The watch page's address that the file at `path` names in its ID3v2 source frame (WOAS), as
+// written by writeMp3Tags. Nothing when the file is missing, cannot be read, or has no such
+// frame: only a tag at the start of the file counts, so a file of another kind is not searched.
+std::optional<std::string> readSourceTag(const std::string& path);
+
+} // namespace drevolk

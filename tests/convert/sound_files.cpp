@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert/sound_files.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <fstream>
+#include <iterator>
+
+namespace drevolk::test {
+
+int runTool(const std::string& program, const std::vector<std::string>& arguments)
+{
+    QStringList words;
+    for (const std::string& argument : arguments)
+        words << QString::fromStdString(argument);
+    QProcess tool;
+    tool.start(QString::fromStdString(program), words);
+    if (!tool.waitForFinished(120000) || tool.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return tool.exitCode();
+}
+
+std::string contentOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+bool SoundFiles::makeSource(int seconds)
+{
+    const std::string length = std::to_string(seconds);
+    return runTool("ffmpeg", {"-nostdin",
+                              "-v",
+                              "error",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "sine=frequency=440:duration=" + length,
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "color=c=blue:size=160x120:rate=25:duration=" + length,
+                              "-c:v",
+                              "flv1",
+                              "-c:a",
+                              "libmp3lame",
+                              "-ar",
+                              "22050",
+                              "-ac",
+                              "1",
+                              source()}) == 0;
+}
+
+bool SoundFiles::make(int seconds)
+{
+    if (!makeSource(seconds))
+        return false;
+    const auto mp3 = [&](const std::string& path, std::vector<std::string> options) {
+        std::vector<std::string> arguments{"-nostdin", "-v", "error", "-i",   source(),
+                                           "-vn",      "-f", "mp3",   "-b:a", "160k"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back(path);
+        return runTool("ffmpeg", arguments) == 0;
+    };
+    return mp3(whole(), {"-ar", "44100", "-ac", "2"}) &&
+           mp3(half(), {"-ar", "44100", "-ac", "2", "-t", std::to_string(seconds / 2.0)}) &&
+           mp3(mono(), {"-ar", "44100", "-ac", "1"}) &&
+           mp3(at22050Hz(), {"-ar", "22050", "-ac", "2"});
+}
+
+} // namespace drevolk::test
