@@ -43,7 +43,7 @@ std::string makeClip(const TempFolder& work)
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-enum class Step { None, CancelWhileArriving, CancelInTheBox };
+enum class Step { None, CancelWhileArriving, CancelInTheBox, LeaveInTheBox };
 
 struct Road {
     const char* name;
@@ -104,6 +104,14 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
          {"Song.flv"},
          1,
          0},
+        {"leaving in the box",
+         paced(),
+         false,
+         Step::LeaveInTheBox,
+         "Interrupted",
+         {"Song.flv"},
+         1,
+         0},
         {"a damaged video", paced(), true, Step::None, "Conversion failed", {"Song.flv"}, 1, 1},
     };
     for (const Road& road : roads) {
@@ -139,6 +147,10 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
             messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
                 form.cmdCancel_Click();
             };
+        if (road.step == Step::LeaveInTheBox)
+            messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
+                form.Form_QueryUnload();
+            };
 
         controls.txturl.setText("http://www.youtube.com/watch?v=song");
         form.command1_Click();
@@ -162,7 +174,8 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
         EXPECT_EQ(files, road.files);
         EXPECT_EQ(launcher.fedStarts, road.fedStarts);
         EXPECT_EQ(launcher.plainStarts, road.plainStarts);
-        EXPECT_FALSE(form.AVC1()->encodingArriving());
+        // Leaving takes the engine with it.
+        EXPECT_FALSE(form.AVC1() && form.AVC1()->encodingArriving());
     }
 }
 
