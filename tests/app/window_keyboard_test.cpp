@@ -110,12 +110,15 @@ TEST_F(KeyboardWindow, SpaceAndEnterPressTheFocusedControlThroughItsMouseHandler
         }
         EXPECT_EQ(c.presses(), 0) << "pressed before Space was let go";
         QTest::keyRelease(&c.control, Qt::Key_Space);
+        // A folder is shown by a program of the desktop, which answers in its own time.
+        static_cast<void>(QTest::qWaitFor([&] { return c.presses() >= 1; }, 10000));
         EXPECT_EQ(c.presses(), 1);
         if (c.pressed != Picture::None && &c.control != &window.command1()) {
             EXPECT_EQ(c.control.picture(), released);
         }
         QTest::keyClick(&c.control, Qt::Key_Return);
         QTest::keyClick(&c.control, Qt::Key_Enter, Qt::KeypadModifier);
+        static_cast<void>(QTest::qWaitFor([&] { return c.presses() >= 3; }, 10000));
         EXPECT_EQ(c.presses(), 3);
     }
 

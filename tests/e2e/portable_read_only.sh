@@ -69,6 +69,8 @@ no_window_named Error || fail "an Error box came while the folder was shown"
 
 echo "-- OPEN that cannot show the folder says so in an Error box"
 touch "$work/no-opener"
+# Two clicks within the toolkit's double-click time are one double click, which OPEN takes once.
+sleep 0.6
 click_at 222 225
 close_box Error 20 || fail "no Error box when the folder could not be shown"
 [ "$(grep -cxF "file://$music" "$work/opened")" -eq 2 ] || fail "the second OPEN was not tried"
