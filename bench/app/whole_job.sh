@@ -3,16 +3,22 @@
 # The whole job, paste to MP3, against the stand-in site on port 80 of a private network: Drevolk's
 # window logic with every real component (whole_job_bench) against `curl` for the page and the file
 # plus `ffmpeg` for the same conversion, side by side in one run, alternating, after one warm-up each.
-# Prints the medians and their ratio (bar 1.05), and the event loop's longest stall over every job:
+# Prints the medians and their ratio (bar 1.0: the sound is encoded while the video arrives), and the
+# event loop's longest stall over every job:
 # the longest gap of a 5 ms probe timer, and the longest time the loop spent handling one event less
 # the time it was runnable but waiting for a processor (the machine's other programs' doing). The bar
 # (50 ms) judges the latter: time the loop waited on the program's own code. Exits 3 when a bar is
 # missed, 1 when the run fails. Builds nothing.
+# Then the same on a paced site, whose video (PACED_SECONDS long) is sent at a rate that makes its
+# download take ten seconds, longer than its encode: Drevolk's whole job against `curl` fetching the
+# page and the file alone (bar 1.05), and the time from the "Drevolk" box's close to the MP3 under
+# its name (bar 100 ms).
 #
-#   bench/app/whole_job.sh BUILD_DIR [RUNS] [SECONDS]
-#     BUILD_DIR  a Release build whose bin/ holds whole_job_bench, standin-site and avf.dll
-#     RUNS       timed jobs on each side (default 7)
-#     SECONDS    length of the generated video (default 180)
+#   bench/app/whole_job.sh BUILD_DIR [RUNS] [SECONDS] [PACED_SECONDS]
+#     BUILD_DIR      a Release build whose bin/ holds whole_job_bench, standin-site and avf.dll
+#     RUNS           timed jobs on each side, at each speed (default 7)
+#     SECONDS        length of the generated video at full speed (default 180)
+#     PACED_SECONDS  length of the paced video (default 900)
 # Needs root or unprivileged user namespaces, curl and ffmpeg.
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [RUNS] [SECONDS]" >&2; exit 2; }
@@ -20,7 +26,11 @@ BUILD_DIR=$(realpath "$1")
 BIN_DIR=$BUILD_DIR/bin
 RUNS=${2:-7}
 VIDEO_SECONDS=${3:-180}
-RATIO_BAR=1.05
+PACED_SECONDS=${4:-900}
+RATIO_BAR=1.0
+PACED_RATIO_BAR=1.05
+BOX_TO_MP3_BAR_MS=100
+PACED_DOWNLOAD_SECONDS=10
 STALL_BAR_MS=50
 VIDEO_ID=bench1
 PAGE_ADDRESS="http://www.youtube.com/watch?v=$VIDEO_ID"
@@ -143,17 +153,21 @@ run_reference() {
     echo "  reference reference_ms=$reference_ms page_ms=$reference_page_ms" \
         "file_ms=$reference_file_ms convert_ms=$reference_convert_ms cpu_ms=$reference_cpu_ms"
 }
+# alternate ROUND FIRST SECOND: each side goes first in every other round, so neither always finds
+# the caches warmer.
+alternate() {
+    if [ $(($1 % 2)) -eq 1 ]; then
+        "$2"
+        "$3"
+    else
+        "$3"
+        "$2"
+    fi
+}
 echo "load average before: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for round in $(seq "$RUNS"); do
     echo "round $round"
-    # Each side goes first in every other round, so neither always finds the caches warmer.
-    if [ $((round % 2)) -eq 1 ]; then
-        run_drevolk
-        run_reference
-    else
-        run_reference
-        run_drevolk
-    fi
+    alternate "$round" run_drevolk run_reference
     round_ratios+=("$(awk -v a="${drevolk[-1]}" -v b="${reference[-1]}" 'BEGIN {printf "%.3f", a / b}')")
 done
 echo "load average after: $(cut -d ' ' -f 1-3 /proc/loadavg)"
@@ -188,4 +202,49 @@ echo "longest stall on Drevolk's code (one event's handling, less its wait for a
     "${longest_handling} ms over $RUNS jobs (median of the jobs' longest $(med "${handlings[@]}") ms);" \
     "$(field handler_cpu_ms "$longest_handling_line") ms on a processor, at" \
     "$(field handler_at_ms "$longest_handling_line") ms (bar ${STALL_BAR_MS} ms: $stall_ok)"
-[ "$ratio_ok" = "within the bar" ] && [ "$stall_ok" = "within the bar" ] || exit 3
+
+# The paced site: the download takes longer than the encode, which runs while the video arrives.
+make_flv "$ARTIFACTS/paced.flv" "$PACED_SECONDS"
+paced_bytes=$(stat -c %s "$ARTIFACTS/paced.flv")
+restart_site --page "$VIDEO_ID=Whole Job" --video "$VIDEO_ID=$ARTIFACTS/paced.flv" \
+    --drip $((paced_bytes / PACED_DOWNLOAD_SECONDS))
+echo
+echo "paced video: ${PACED_SECONDS} s, $paced_bytes bytes sent over ${PACED_DOWNLOAD_SECONDS} s"
+paced_download_job() {
+    local work=$ARTIFACTS/paced-reference params began ended
+    rm -rf "$work"
+    mkdir -p "$work"
+    began=$(now_ns)
+    curl -sf -o "$work/page.html" "$PAGE_ADDRESS" || fail "curl could not fetch the page"
+    params=$(grep -o -m 1 'video_id=[^&"]*&t=[^&"]*' "$work/page.html") || fail "no video in the page"
+    curl -sf -o "$work/file.flv" "http://www.youtube.com/get_video.php?$params" ||
+        fail "curl could not fetch the file"
+    ended=$(now_ns)
+    paced_reference+=("$(ms_between "$began" "$ended")")
+    echo "  curl alone download_ms=${paced_reference[-1]}"
+}
+paced_drevolk_job() {
+    drevolk_job
+    paced_drevolk+=("$(field drevolk_ms "$drevolk_line")")
+    box_to_mp3+=("$(field box_to_mp3_ms "$drevolk_line")")
+    echo "  drevolk   $drevolk_line"
+}
+paced_drevolk=() paced_reference=() box_to_mp3=()
+for round in $(seq "$RUNS"); do
+    echo "paced round $round"
+    alternate "$round" paced_drevolk_job paced_download_job
+done
+paced_ratio=$(awk -v a="$(med "${paced_drevolk[@]}")" -v b="$(med "${paced_reference[@]}")" \
+    'BEGIN {printf "%.3f", a / b}')
+paced_ok=$(verdict "$paced_ratio" "$PACED_RATIO_BAR")
+box_median=$(med "${box_to_mp3[@]}")
+box_longest=$(printf '%s\n' "${box_to_mp3[@]}" | sort -g | tail -n 1)
+box_ok=$(verdict "$box_longest" "$BOX_TO_MP3_BAR_MS")
+echo
+echo "paced: whole job median $(med "${paced_drevolk[@]}") ms, curl download alone median" \
+    "$(med "${paced_reference[@]}") ms; ratio $paced_ratio (bar $PACED_RATIO_BAR: $paced_ok)"
+echo "box close to the MP3 under its name: median $box_median ms, longest $box_longest ms" \
+    "(bar $BOX_TO_MP3_BAR_MS ms: $box_ok)"
+for verdict_text in "$ratio_ok" "$stall_ok" "$paced_ok" "$box_ok"; do
+    [ "$verdict_text" = "within the bar" ] || exit 3
+done

@@ -11,6 +11,7 @@
 //   the program's own work)  handler_at_ms=  handler_cpu_ms=  handler_wait_ms=
 //   handler_event= (its receiver's class and event type)
 //   cpu_ms= (this program's processor time)  converter_cpu_ms= (the converter's processor time)
+//   box_to_mp3_ms= (from the "Drevolk" box's close to the job's end, the MP3 under its name)
 // Exits non-zero when the job does not end with one MP3 and no FLV.
 #include "app/controls/headless_controls.h"
 #include "app/controls/qt_services.h"
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 
@@ -47,11 +49,15 @@ class AnsweredMessageBox : public MessageBox {
 public:
     void show(const std::string& text, MessageStyle, const std::string& title) override
     {
+        if (closed)
+            closed();
         if (title != "Error")
             return;
         std::fprintf(stderr, "whole_job_bench: \"%s\"\n", text.c_str());
         QCoreApplication::exit(1);
     }
+
+    std::function<void()> closed;
 };
 
 int countFiles(const fs::path& folder, const std::string& extension)
@@ -107,6 +113,7 @@ int main(int argc, char** argv)
     double pageMs = 0;
     double downloadMs = 0;
     double jobMs = 0;
+    double boxClosedMs = 0;
     int polls = 0;
     bool ended = false;
     bench::EventLoopStallProbe probe(ProbeIntervalMs);
@@ -119,6 +126,7 @@ int main(int argc, char** argv)
         if (!converterExit.watchNewestChild())
             std::fputs("whole_job_bench: cannot watch the converter\n", stderr);
     });
+    messageBox.closed = [&] { boxClosedMs = msSince(clock); };
     QObject::connect(form.AVC1(), &AVC::Converting, &app, [&] { ++polls; });
     const auto finish = [&] {
         jobMs = msSince(clock);
@@ -155,10 +163,11 @@ int main(int argc, char** argv)
     std::printf("drevolk_ms=%.1f page_ms=%.1f download_ms=%.1f converter_end_ms=%.1f polls=%d "
                 "stall_ms=%.1f stall_at_ms=%.1f stall_cpu_ms=%.1f stall_wait_ms=%.1f "
                 "handler_ms=%.1f handler_at_ms=%.1f handler_cpu_ms=%.1f handler_wait_ms=%.1f "
-                "handler_event=%s cpu_ms=%.0f converter_cpu_ms=%.0f\n",
+                "handler_event=%s cpu_ms=%.0f converter_cpu_ms=%.0f box_to_mp3_ms=%.1f\n",
                 jobMs, pageMs, downloadMs, converterExit.endedAtMs(), polls, stall.wallMs,
                 stall.endedAtMs, stall.onProcessorMs, stall.waitingForProcessorMs, handling.ownMs(),
                 handling.endedAtMs, handling.onProcessorMs, handling.waitingForProcessorMs,
-                app.longestHandlingEvent().c_str(), cpuMs(RUSAGE_SELF), cpuMs(RUSAGE_CHILDREN));
+                app.longestHandlingEvent().c_str(), cpuMs(RUSAGE_SELF), cpuMs(RUSAGE_CHILDREN),
+                jobMs - boxClosedMs);
     return 0;
 }

@@ -27,6 +27,8 @@ Form1::Form1(const Form1Controls& controls, const Form1Components& components, F
             &Form1::DownYouTube_DownloadComplete);
     connect(&DownYouTube_, &DownYouTube::DownloadAllComplete, this,
             &Form1::DownYouTube_DownloadAllComplete);
+    connect(&DownYouTube_, &DownYouTube::DownloadArriving, this,
+            &Form1::DownYouTube_DownloadArriving);
     connect(&controls_.time1, &Timer::Tick, this, &Form1::time1_Timer);
 }
 
@@ -134,6 +136,7 @@ void Form1::dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& d
 
 void Form1::dropListedJobs(JobOutcome outcome)
 {
+    dropArrivingEncode();
     while (lstDownload_.Count() > 0) {
         const JobRow row = lstDownload_.Item(1);
         lstDownload_.Remove(1);

@@ -119,6 +119,9 @@ public:
     void DownYouTube_DownloadError(const std::string& SaveFile, const std::string& detail);
     void DownYouTube_DownloadComplete(std::int64_t MaxBytes, const std::string& SaveFile);
     void DownYouTube_DownloadAllComplete(const std::vector<std::string>& FileNotDownload);
+    // The job's sound is encoded while its video arrives, so the MP3 is ready with the last byte.
+    void DownYouTube_DownloadArriving(const std::string& SaveFile, int stagedFd, std::int64_t bytes,
+                                      std::uint32_t restarts);
 
     // Conversion hand-off.
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
@@ -173,6 +176,10 @@ private:
     // The program is leaving: a running conversion ends with it, a finished download waiting on
     // its box is never converted, and either job is logged.
     void interruptConversion();
+    // The settings of a job's conversion to MP3, on the engine.
+    void setMp3Settings(const JobRow& job);
+    // The encode started while a job's video arrived ends; it never publishes anything.
+    void dropArrivingEncode();
     // From a page fetch until the job's end, however it ends.
     bool jobRunning() const;
     // Puts the address in the line unless it runs or waits already.
@@ -198,6 +205,15 @@ private:
     std::unique_ptr<AVC> AVC1_;
     // The job being converted, even once its row is gone; empty when none, or once cancelled.
     std::optional<JobRow> convertingJob_;
+    // The download whose sound is being encoded as it arrives, and how often it had started over
+    // then; empty when none.
+    struct ArrivingJob {
+        std::string flvPath;
+        std::uint32_t restarts = 0;
+    };
+    std::optional<ArrivingJob> arrivingJob_;
+    // An address handed in while a job ran waits in the box: the job's end leaves it there.
+    bool addressWaiting_ = false;
     // The address of the page being fetched; empty when none is, or once it is cancelled.
     std::optional<std::string> fetching_;
     AddressLine line_;

@@ -44,17 +44,30 @@ void Form1::ConvertFLV(std::string& FormatType, const std::string& SrcPath)
         convertingJob_ = lstDownload_.Item(index);
     else
         convertingJob_ = JobRow{.flvPath = SrcPath, .mp3Path = mp3PathFor(SrcPath)};
+    setMp3Settings(*convertingJob_);
+    // Adopts the encode that ran while the video arrived, when its words are these; one that was
+    // not adopted goes.
+    AVC1_->ConvertMedia(true);
+    dropArrivingEncode();
+}
+
+void Form1::setMp3Settings(const JobRow& job)
+{
     AVC1_->setForceFormat("mp3");
     AVC1_->setAudioCodec("mp3");
     AVC1_->setAudioChannels("2");
     AVC1_->setAudioBitrate("160");
     AVC1_->setAudioSamples("44100");
-    AVC1_->setSourceFile(SrcPath);
-    AVC1_->setDestFile(convertingJob_->mp3Path);
+    AVC1_->setSourceFile(job.flvPath);
+    AVC1_->setDestFile(job.mp3Path);
     // The converter writes the title and source on the MP3 before it gets its name.
-    AVC1_->setConverterEnvironment(
-        tagEnvironment({convertingJob_->Text, convertingJob_->watchPage}));
-    AVC1_->ConvertMedia(true);
+    AVC1_->setConverterEnvironment(tagEnvironment({job.Text, job.watchPage}));
+}
+
+void Form1::dropArrivingEncode()
+{
+    if (AVC1_ && std::exchange(arrivingJob_, std::nullopt))
+        AVC1_->DropArrivingEncode();
 }
 
 void Form1::AVC1_Converting()

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 #include "app/job_files.h"
 #include "app/progress_text.h"
+#include "convert/avc.h"
 #include "download/down_youtube.h"
 #include "parse/watch_page.h"
 
@@ -65,12 +66,17 @@ void Form1::DownYouTube_DownloadError(const std::string& SaveFile, const std::st
     if (index == 0)
         return;
     lstDownload_.Item(index).SubItems[2] = "Error";
+    if (arrivingJob_ && arrivingJob_->flvPath == SaveFile)
+        dropArrivingEncode();
     dropFailedJob(index, JobOutcome::DownloadFailed, detail);
 }
 
 void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::string& SaveFile)
 {
     const std::uint64_t cancelsBefore = cancels_;
+    // The encode's source ends here, and only here: the file is whole.
+    if (AVC1_ && arrivingJob_ && arrivingJob_->flvPath == SaveFile)
+        AVC1_->InputWhole();
     const int index = lstDownload_.IndexOfFlv(SaveFile);
     announcedJob_ = index != 0 ? lstDownload_.Item(index).Key : std::string();
     controls_.messageBox.show("Download completed. Saving in MP3 format...",
@@ -86,6 +92,23 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
     std::string formatType = "MP3 Sound(MP3)";
     ConvertFLV(formatType, SaveFile);
     controls_.pb1.setValue(0);
+}
+
+void Form1::DownYouTube_DownloadArriving(const std::string& SaveFile, int stagedFd,
+                                         std::int64_t bytes, std::uint32_t restarts)
+{
+    const int index = lstDownload_.IndexOfFlv(SaveFile);
+    if (!AVC1_ || state_.IsConverting || index == 0)
+        return;
+    // A file that started over is a new source: the encode of the old bytes goes.
+    if (!arrivingJob_ || arrivingJob_->flvPath != SaveFile || arrivingJob_->restarts != restarts) {
+        dropArrivingEncode();
+        arrivingJob_ = ArrivingJob{SaveFile, restarts};
+        setMp3Settings(lstDownload_.Item(index));
+        // One that cannot start leaves the conversion to the box's close, as before.
+        AVC1_->EncodeArriving(true, stagedFd);
+    }
+    AVC1_->InputArrived(bytes);
 }
 
 void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/)

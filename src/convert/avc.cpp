@@ -4,9 +4,13 @@
 #include "common/app_folder.h"
 #include "common/timer.h"
 #include "convert/command_line.h"
+#include "exec/converter_environment.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
+#include <utility>
 
 namespace drevolk {
 
@@ -33,7 +37,10 @@ AVC::AVC(Timer& Timer1, std::string appFolder, ProcessLauncher& launcher, QObjec
     connect(&Timer1_, &Timer::Tick, this, &AVC::Timer1_Tick);
 }
 
-AVC::~AVC() = default;
+AVC::~AVC()
+{
+    DropArrivingEncode();
+}
 
 void AVC::setRateControlBuffer(const std::string& value)
 {
@@ -153,7 +160,90 @@ void AVC::ConvertMedia(bool OverWrite)
                         ConversionErrorKind::Refused);
         return;
     }
+    if (AdoptArrivingEncode()) {
+        retryArguments_ = std::move(command.arguments);
+        return;
+    }
+    DropArrivingEncode();
     StartConverter(command.arguments);
+}
+
+bool AVC::EncodeArriving(bool OverWrite, int sourceFd)
+{
+    DropArrivingEncode();
+    const ConversionSettings settings = std::exchange(settings_, {});
+    std::vector<std::string> environment = std::exchange(converterEnvironment_, {});
+    if (settings.SourceFile.empty() || settings.DestFile.empty())
+        return false;
+    const std::string converterPath = joinPath(appFolder_, ConverterFileName);
+    if (!isFile(converterPath))
+        return false;
+    ConverterCommand command = buildConverterCommand(converterPath, settings, OverWrite);
+    const int source = ::fcntl(sourceFd, F_DUPFD_CLOEXEC, 0);
+    if (source < 0)
+        return false;
+    int inputFd = -1;
+    std::vector<std::string> fedEnvironment = environment;
+    fedEnvironment.emplace_back(SourceOnStdinSetting);
+    auto converter = launcher_.startFed(command.arguments, fedEnvironment, inputFd);
+    if (!converter || inputFd < 0) {
+        ::close(source);
+        if (converter)
+            letEnd(std::move(converter));
+        return false;
+    }
+    arriving_ = std::make_unique<ArrivingEncode>(
+        ArrivingEncode{std::move(command.text), std::move(environment), std::move(converter),
+                       std::make_unique<InputFeeder>(source, inputFd)});
+    // Ended before it was told to publish: it failed, and the ordinary run takes over.
+    arriving_->converter->whenEnded([this] { arriving_.reset(); });
+    return true;
+}
+
+void AVC::InputArrived(std::int64_t bytes)
+{
+    if (arriving_)
+        arriving_->input->arrived(bytes);
+}
+
+void AVC::InputWhole()
+{
+    if (arriving_)
+        arriving_->input->whole();
+}
+
+void AVC::DropArrivingEncode()
+{
+    if (!arriving_)
+        return;
+    std::unique_ptr<ArrivingEncode> dropped = std::move(arriving_);
+    dropped->converter->askGroupToEnd();
+    letEnd(std::move(dropped->converter));
+}
+
+void AVC::letEnd(std::unique_ptr<ChildProcess> converter)
+{
+    ChildProcess* ending = converter.get();
+    ending_.push_back(std::move(converter));
+    ending->whenEnded([this, ending] {
+        std::erase_if(ending_, [ending](const auto& each) { return each.get() == ending; });
+    });
+}
+
+bool AVC::AdoptArrivingEncode()
+{
+    if (!arriving_ || arriving_->commandLine != commandLine_ ||
+        arriving_->environment != converterEnvironment_ || arriving_->input->broken() ||
+        arriving_->converter->tryReap())
+        return false;
+    const std::unique_ptr<ArrivingEncode> adopted = std::move(arriving_);
+    converter_ = std::move(adopted->converter);
+    input_ = std::move(adopted->input);
+    converter_->askToPublish();
+    converter_->whenEnded([this] { Timer1_Tick(); });
+    Timer1_.setInterval(PollInterval);
+    Timer1_.setEnabled(true);
+    return true;
 }
 
 void AVC::StartConverter(const std::vector<std::string>& arguments)
@@ -171,16 +261,23 @@ void AVC::StartConverter(const std::vector<std::string>& arguments)
 
 void AVC::CancelConvert()
 {
+    retryArguments_.clear();
     if (converter_)
         converter_->killGroup();
 }
 
 void AVC::EndWithProgram()
 {
+    if (arriving_)
+        ending_.push_back(std::move(std::exchange(arriving_, nullptr)->converter));
+    for (const auto& ending : std::exchange(ending_, {}))
+        ending->endGroupAndCollect(WindDownTime);
     if (!converter_)
         return;
     converter_->endGroupAndCollect(WindDownTime);
     converter_.reset();
+    input_.reset();
+    retryArguments_.clear();
     Timer1_.setEnabled(false);
     forgetSettings();
 }
@@ -200,7 +297,12 @@ void AVC::Timer1_Tick()
     result.succeeded = result.exitStatus == 0 && isFile(settings_.DestFile);
     result.detail = converter_->outputTail();
     converter_.reset();
+    input_.reset();
     Timer1_.setEnabled(false);
+    // An adopted encode that failed read its source as it arrived; the ordinary run reads the
+    // whole file and reports as it always has.
+    if (const auto retry = std::exchange(retryArguments_, {}); !result.succeeded && !retry.empty())
+        return StartConverter(retry);
     forgetSettings();
     emit Complete(result);
 }

@@ -5,9 +5,11 @@
 #include "convert/child_process.h"
 #include "convert/conversion_result.h"
 #include "convert/conversion_settings.h"
+#include "convert/input_feeder.h"
 #include "convert/process_launcher.h"
 
 #include <QObject>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +26,8 @@ class AVC : public QObject {
     Q_OBJECT
 public:
     AVC(Timer& Timer1, std::string appFolder, ProcessLauncher& launcher, QObject* parent = nullptr);
-    // Leaves a running converter alone: it runs on to its end, and no event follows.
+    // Leaves a running converter alone: it runs on to its end, and no event follows. One that was
+    // started while its source arrived is asked to end: nothing would ever publish its output.
     ~AVC() override;
 
     void setRateControlBuffer(const std::string& value);
@@ -63,6 +66,21 @@ public:
     // through the poll as usual.
     void CancelConvert();
 
+    // Starts the converter on the current settings, with the words ConvertMedia would give it,
+    // and environment while its source is still arriving: it reads the source from `sourceFd`
+    // (duplicated here) as far as InputArrived says, and holds its output until a ConvertMedia with
+    // the same words and environment adopts it. The settings are cleared, as at a run's end. False
+    // when it did not start; a converter that fails on its own is dropped, and ConvertMedia then
+    // runs one as usual.
+    bool EncodeArriving(bool OverWrite, int sourceFd);
+    // The source now holds `bytes` bytes.
+    void InputArrived(std::int64_t bytes);
+    // The source is whole.
+    void InputWhole();
+    // Ends the converter started while its source arrived; what it made is never published.
+    void DropArrivingEncode();
+    bool encodingArriving() const { return arriving_ != nullptr; }
+
     // The program is leaving: a running converter ends now, with everything it started, and is
     // collected; it is given a moment to put away its unfinished output first. No event follows,
     // and the engine is idle again. Blocks for at most two seconds, and that only when the
@@ -78,7 +96,19 @@ signals:
     void ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind kind);
 
 private:
+    // A converter started while its source arrives, and what feeds it.
+    struct ArrivingEncode {
+        std::string commandLine;
+        // Without the standard-input setting, as the ordinary run would have it.
+        std::vector<std::string> environment;
+        std::unique_ptr<ChildProcess> converter;
+        std::unique_ptr<InputFeeder> input;
+    };
+
     void StartConverter(const std::vector<std::string>& arguments);
+    bool AdoptArrivingEncode();
+    // Lets a converter end in its own time, and collects it when it has.
+    void letEnd(std::unique_ptr<ChildProcess> converter);
     void forgetSettings();
     void Timer1_Tick();
 
@@ -89,6 +119,12 @@ private:
     std::vector<std::string> converterEnvironment_;
     std::string commandLine_;
     std::unique_ptr<ChildProcess> converter_;
+    // Feeds the running converter while an adopted encode still takes its source.
+    std::unique_ptr<InputFeeder> input_;
+    std::unique_ptr<ArrivingEncode> arriving_;
+    // The words of the ordinary run, while an adopted encode runs in its place.
+    std::vector<std::string> retryArguments_;
+    std::vector<std::unique_ptr<ChildProcess>> ending_;
 };
 
 } // namespace drevolk

@@ -19,6 +19,10 @@ public:
     virtual bool drainOutput() = 0;
     // Ends the child's whole process group: helpers it started hold the pipe too.
     virtual void killGroup() = 0;
+    // Asks the child's whole process group to end (SIGTERM), without waiting.
+    virtual void askGroupToEnd() = 0;
+    // Tells the child alone that its held output may be published (SIGUSR1).
+    virtual void askToPublish() = 0;
     // Ends the child's whole process group and collects the child before it returns: the group is
     // asked to end, the child is given up to `grace` to put away what it started, then the group
     // is killed and given as long again to end. It blocks, so it is only for a program that is

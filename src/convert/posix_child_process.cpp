@@ -152,6 +152,18 @@ void PosixChildProcess::killGroup()
         ::kill(-pid_, SIGKILL);
 }
 
+void PosixChildProcess::askGroupToEnd()
+{
+    if (!reaped_)
+        ::kill(-pid_, SIGTERM);
+}
+
+void PosixChildProcess::askToPublish()
+{
+    if (!reaped_)
+        ::kill(pid_, SIGUSR1);
+}
+
 void PosixChildProcess::endGroupAndCollect(std::chrono::milliseconds grace)
 {
     if (reaped_)

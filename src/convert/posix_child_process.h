@@ -25,6 +25,8 @@ public:
 
     bool drainOutput() override;
     void killGroup() override;
+    void askGroupToEnd() override;
+    void askToPublish() override;
     void endGroupAndCollect(std::chrono::milliseconds grace) override;
     bool tryReap() override;
     std::optional<int> exitStatus() const override;

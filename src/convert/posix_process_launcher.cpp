@@ -10,6 +10,7 @@
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace drevolk {
 
@@ -19,6 +20,8 @@ namespace {
 struct ChildSetup {
     char* const* argv;
     char* const* envp;
+    // -1: standard input is empty.
+    int inputFd;
     int outputFd;
     // Close-on-exec: the child writes its errno there when the exec fails, and the exec closes it.
     int failureFd;
@@ -35,7 +38,7 @@ struct ChildSetup {
     ::setpgid(0, 0);
     // The converter never outlives this program, however the program ends.
     dieWithParent(setup.parent);
-    const int input = ::open("/dev/null", O_RDONLY);
+    const int input = setup.inputFd >= 0 ? setup.inputFd : ::open("/dev/null", O_RDONLY);
     if (input != STDIN_FILENO) {
         ::dup2(input, STDIN_FILENO);
         ::close(input);
@@ -45,9 +48,12 @@ struct ChildSetup {
     // Whatever this program inherited without close-on-exec stays with us.
     ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(setup.failureFd) - 1, 0);
     ::close_range(static_cast<unsigned>(setup.failureFd) + 1, ~0U, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A fed converter takes the publish request when it is ready for it, never before.
+    sigset_t held;
+    sigemptyset(&held);
+    if (setup.inputFd >= 0)
+        sigaddset(&held, SIGUSR1);
+    ::sigprocmask(SIG_SETMASK, &held, nullptr);
     execOrReport(setup.argv, setup.failureFd, false, setup.envp);
 }
 
@@ -94,13 +100,44 @@ std::unique_ptr<ChildProcess>
 PosixProcessLauncher::start(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment)
 {
+    return launch(arguments, environment, nullptr);
+}
+
+std::unique_ptr<ChildProcess>
+PosixProcessLauncher::startFed(const std::vector<std::string>& arguments,
+                               const std::vector<std::string>& environment, int& inputFd)
+{
+    return launch(arguments, environment, &inputFd);
+}
+
+std::unique_ptr<ChildProcess>
+PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environment, int* inputFd)
+{
     reapAbandonedChildren();
     if (arguments.empty())
         return nullptr;
 
+    int input[2] = {-1, -1};
+    if (inputFd) {
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return nullptr;
+        input[0] = aboveStandardStreams(input[0]);
+        ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
+        // Room for the bytes of a burst of arrivals, so the feeder wakes less often.
+        ::fcntl(input[1], F_SETPIPE_SZ, 1024 * 1024);
+    }
+    const auto closeInput = [&input] {
+        for (const int fd : input)
+            if (fd >= 0)
+                ::close(fd);
+    };
+
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        closeInput();
         return nullptr;
+    }
     const int readEnd = ends[0];
     const int writeEnd = aboveStandardStreams(ends[1]);
     // Only our end is non-blocking; the converter writes to its end as to any pipe.
@@ -111,6 +148,7 @@ PosixProcessLauncher::start(const std::vector<std::string>& arguments,
     if (::pipe2(failure, O_CLOEXEC) != 0) {
         ::close(readEnd);
         ::close(writeEnd);
+        closeInput();
         return nullptr;
     }
     const int failureWriteEnd = aboveStandardStreams(failure[1]);
@@ -119,7 +157,8 @@ PosixProcessLauncher::start(const std::vector<std::string>& arguments,
     const std::vector<char*> argv = pointersTo(words);
     std::vector<std::string> variables = childEnvironment(environment);
     const std::vector<char*> envp = pointersTo(variables);
-    const ChildSetup setup{argv.data(), envp.data(), writeEnd, failureWriteEnd, ::getpid()};
+    const ChildSetup setup{argv.data(), envp.data(),     input[0],
+                           writeEnd,    failureWriteEnd, ::getpid()};
 
     // No handler of ours may run in the child before its signals are reset.
     sigset_t all, previous;
@@ -132,6 +171,8 @@ PosixProcessLauncher::start(const std::vector<std::string>& arguments,
     // From here only the child (and whatever it hands the pipe to) holds the write ends.
     ::close(writeEnd);
     ::close(failureWriteEnd);
+    if (input[0] >= 0)
+        ::close(std::exchange(input[0], -1));
     if (pid > 0)
         // Also done here, so the group exists before anyone may signal it; refused harmlessly
         // once the child has run the converter.
@@ -143,8 +184,11 @@ PosixProcessLauncher::start(const std::vector<std::string>& arguments,
         if (pid > 0)
             ::waitpid(pid, nullptr, 0);
         ::close(readEnd);
+        closeInput();
         return nullptr;
     }
+    if (inputFd)
+        *inputFd = input[1];
     return std::make_unique<PosixChildProcess>(pid, readEnd);
 }
 

@@ -13,6 +13,14 @@ class PosixProcessLauncher : public ProcessLauncher {
 public:
     std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& environment) override;
+    std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& environment,
+                                           int& inputFd) override;
+
+private:
+    // `inputFd` null: standard input is empty.
+    std::unique_ptr<ChildProcess> launch(const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& environment, int* inputFd);
 };
 
 } // namespace drevolk

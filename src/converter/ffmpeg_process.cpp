@@ -39,7 +39,12 @@ void setTerminationRequests(void (*handler)(int))
 {
     // A request that reaches us now ends us, as it would end ffmpeg.
     setTerminationRequests(SIG_DFL);
-    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    // ffmpeg takes every request at once, even those we hold for ourselves.
+    sigset_t childMask = mask;
+    for (const int signal : TerminationRequests)
+        sigdelset(&childMask, signal);
+    sigdelset(&childMask, SIGUSR1);
+    ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
     // ffmpeg never outlives us, even when we are killed.
     dieWithParent(parent);
     execOrReport(argv, failureFd, true);

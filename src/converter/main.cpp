@@ -2,14 +2,59 @@
 #include "converter/conversion.h"
 #include "converter/ffmpeg_process.h"
 #include "converter/legacy_options.h"
+#include "exec/converter_environment.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+namespace {
+
+constexpr int HeldSignals[] = {SIGUSR1, SIGTERM, SIGINT, SIGHUP};
+
+sigset_t heldSignals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : HeldSignals)
+        sigaddset(&held, signal);
+    return held;
+}
+
+// The source arrives on standard input while its file is still being written: ffmpeg reads it
+// there, and every request waits until the output is made, so none is lost. The check still
+// measures the source by its name: the download names the file before our input ends, and ffmpeg
+// ends only after that.
+void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
+{
+    std::vector<std::string>& arguments = conversion.ffmpegArguments;
+    for (std::size_t i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments[i] == "-i")
+            arguments[i + 1] = "pipe:0";
+    const sigset_t held = heldSignals();
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
+// True when told to publish; false when told to end, or the request could not be awaited.
+bool awaitPublish()
+{
+    const sigset_t held = heldSignals();
+    int signal = 0;
+    while ((signal = ::sigwaitinfo(&held, nullptr)) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return signal == SIGUSR1;
+}
+
+} // namespace
+
 // avf.dll: takes a conversion in the older FFmpeg syntax and has today's ffmpeg run it. The output
 // gets its name only once it is known to be whole; until then an earlier file of that name stays
-// as it was.
+// as it was. Fed on standard input, it also waits to be told to publish.
 int main(int argc, char** argv)
 {
     // The program that reads our output may close before we finish; the conversion still ends
@@ -19,9 +64,17 @@ int main(int argc, char** argv)
         drevolk::readLegacyConversion(std::vector<std::string>(argv + 1, argv + argc));
     if (!conversion.output)
         return drevolk::runFfmpeg(conversion.ffmpegArguments);
+    const bool sourceOnStdin =
+        std::getenv(std::string(drevolk::SourceOnStdinName).c_str()) != nullptr;
+    if (sourceOnStdin)
+        takeSourceFromStdin(conversion);
     int status = 0;
     const auto prepared = drevolk::prepareOutput(conversion, status);
     if (!prepared)
         return status;
+    if (sourceOnStdin && !awaitPublish()) {
+        std::fputs("avf.dll: dropped before it was published\n", stderr);
+        return 1;
+    }
     return drevolk::publishOutput(*prepared, conversion);
 }

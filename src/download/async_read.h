@@ -28,10 +28,16 @@ struct AsyncProperty {
     // The announced total, 0 while none has been announced.
     std::int64_t BytesMax = 0;
     int StatusCode = 0;
-    // Set in a completion with status 6.
+    // Set in a completion with status 6; a completion with status 0 may carry the bytes that
+    // arrived, never to be committed.
     std::shared_ptr<ReceivedContent> Value;
     // Why the read failed, for a person to read; set in a completion with status 0.
     std::string Description;
+    // In the reports of a running read: the file its bytes are staged in, readable, whose first
+    // BytesRead bytes have arrived; -1 when there is none. Valid only while the report is handled.
+    int StagedFd = -1;
+    // How often the staged bytes were dropped because the transfer started over.
+    std::uint32_t Restarts = 0;
 };
 
 // Status codes of the reports: 0 marks a failure.

@@ -139,13 +139,20 @@ void CurlFileRead::succeed()
 
 void CurlFileRead::fail(const ReadFailure& failure)
 {
-    staged_.reset();
-    report_({name_, bytesRead_, bytesMax_, ReadStatus::Error, nullptr, describe(failure)}, true);
+    // The staged bytes go with the report: reports still waiting before it name their file.
+    report_(
+        {name_, bytesRead_, bytesMax_, ReadStatus::Error, std::move(staged_), describe(failure)},
+        true);
 }
 
 void CurlFileRead::say(int statusCode)
 {
-    report_({name_, bytesRead_, bytesMax_, statusCode, nullptr, {}}, false);
+    AsyncProperty property{name_, bytesRead_, bytesMax_, statusCode, nullptr, {}};
+    if (staged_) {
+        property.StagedFd = staged_->fd();
+        property.Restarts = staged_->restarts();
+    }
+    report_(property, false);
 }
 
 void CurlFileRead::onConnecting()

@@ -88,6 +88,9 @@ void DownYouTube::onAsyncReadProgress(const AsyncProperty& property)
     default:
         break;
     }
+    if (property.StagedFd >= 0)
+        emit DownloadArriving(property.PropertyName, property.StagedFd, property.BytesRead,
+                              property.Restarts);
 }
 
 void DownYouTube::onAsyncReadComplete(const AsyncProperty& property)

@@ -45,6 +45,10 @@ signals:
     // FileNotDownload: the failed reads' files, indexed from 1; element 0 is empty.
     void DownloadAllComplete(const std::vector<std::string>& FileNotDownload);
     void DownloadStage(const std::string& sStage);
+    // The first `bytes` bytes of the file have arrived, readable at `stagedFd` while this is
+    // handled; `restarts` counts how often the file started over.
+    void DownloadArriving(const std::string& SaveFile, int stagedFd, std::int64_t bytes,
+                          std::uint32_t restarts);
 
 private:
     void onAsyncReadProgress(const AsyncProperty& property);

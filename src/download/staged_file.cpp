@@ -62,7 +62,7 @@ StagedFile::~StagedFile()
 std::unique_ptr<StagedFile> StagedFile::createFor(const std::string& targetPath,
                                                   std::error_code& error)
 {
-    const int fd = ::open(folderOf(targetPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = ::open(folderOf(targetPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (fd >= 0) {
         error.clear();
         return std::unique_ptr<StagedFile>(new StagedFile(fd, {}));
@@ -106,6 +106,7 @@ std::error_code StagedFile::append(const char* data, std::size_t size)
 
 std::error_code StagedFile::restart()
 {
+    ++restarts_;
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
         return lastError();
     return {};

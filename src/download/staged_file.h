@@ -4,6 +4,7 @@
 #include "download/async_read.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -34,6 +35,11 @@ public:
     std::error_code restart();
     std::error_code commit(const std::string& path) override;
 
+    // The staging file, open for reading too, so the bytes can be taken while more arrive.
+    int fd() const { return fd_; }
+    // How often the staged bytes were dropped by restart.
+    std::uint32_t restarts() const { return restarts_; }
+
     // The name of the hidden staging file, empty for an unnamed one.
     const std::string& hiddenPath() const { return hiddenPath_; }
 
@@ -45,6 +51,7 @@ private:
 
     int fd_;
     std::string hiddenPath_;
+    std::uint32_t restarts_ = 0;
     bool committed_ = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -97,6 +98,8 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"),
                            QString::fromStdString(tools.path() + ":" + std::getenv("PATH")));
+        if (fedOnStdin)
+            environment.insert(QStringLiteral("DREVOLK_SOURCE_ON_STDIN"), QStringLiteral("1"));
         converter.setProcessEnvironment(environment);
         converter.start(QString::fromStdString(binaryFolder() + "/avf.dll"),
                         toArguments(arguments));
@@ -117,6 +120,7 @@ protected:
     const std::string output = folder.file("My Song.mp3");
     QProcess converter;
     std::string errorOutput;
+    bool fedOnStdin = false;
 
 private:
     static SoundFiles* sounds_;
@@ -214,6 +218,56 @@ TEST_F(AvfProgram, NamesOnlyAnOutputThatDecodesAsAskedAndLastsAsLongAsItsSource)
     std::filesystem::copy_file(sounds().whole(), tools.file("made"));
     EXPECT_EQ(run(arguments), 0) << errorOutput;
     EXPECT_EQ(contentOf(output), whole());
+}
+
+// Its source arrives on standard input while the download names the file only at its end; by the
+// time ffmpeg is done the file is named, and the check measures it.
+TEST_F(AvfProgram, FedOnStandardInputItChecksItsOutputAndNamesItOnlyWhenToldTo)
+{
+    const struct {
+        const char* name;
+        std::string made;
+        // 0: nothing is awaited.
+        int signal;
+        int status;
+    } rows[] = {
+        {"told to publish", sounds().whole(), SIGUSR1, 0},
+        {"told to end", sounds().whole(), SIGTERM, 1},
+        {"shorter than its source", sounds().half(), 0, 1},
+    };
+    const Words arguments{"-i",  input, "-y",    "-f",  "mp3", "-ab",
+                          "160", "-ar", "44100", "-ac", "2",   output};
+    fedOnStdin = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(output);
+        std::filesystem::remove(tools.file("made"));
+        std::filesystem::copy_file(row.made, tools.file("made"));
+        start(arguments);
+        if (row.signal != 0) {
+            const auto awaiting = [this] {
+                std::ifstream wchan("/proc/" + std::to_string(converter.processId()) + "/wchan");
+                std::string waitingIn;
+                wchan >> waitingIn;
+                return waitingIn.find("sigtimedwait") != std::string::npos;
+            };
+            ASSERT_TRUE(waitUntil(awaiting));
+            EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"})
+                << "named before it was told to publish";
+            ::kill(static_cast<pid_t>(converter.processId()), row.signal);
+        }
+        ASSERT_TRUE(converter.waitForFinished(60000));
+        errorOutput = converter.readAllStandardError().toStdString();
+        EXPECT_EQ(converter.exitCode(), row.status) << errorOutput;
+        if (row.status == 0)
+            EXPECT_EQ(contentOf(output), whole());
+        else
+            EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
+        const std::vector<std::string> given = readLines(tools.file("arguments"));
+        EXPECT_NE(std::find(given.begin(), given.end(), "pipe:0"), given.end());
+        EXPECT_EQ(std::find(given.begin(), given.end(), input), given.end());
+    }
+    EXPECT_NE(errorOutput.find("the output lasts 1.5"), std::string::npos) << errorOutput;
 }
 
 TEST_F(AvfProgram, OutputWithNoFormatNamedIsStagedUnderAHiddenNameWithItsExtension)

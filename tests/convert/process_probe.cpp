@@ -5,8 +5,10 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace drevolk::test {
 
@@ -84,6 +86,61 @@ int openDescriptorCount()
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
         ++count;
     return count;
+}
+
+namespace {
+
+std::map<pid_t, std::string> descendants()
+{
+    std::map<pid_t, std::pair<pid_t, std::string>> processes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        processes[std::stoi(name)] = {parent, line.substr(open + 1, close - open - 1)};
+    }
+    std::map<pid_t, std::string> found;
+    for (const auto& [pid, process] : processes) {
+        for (pid_t up = process.first; up > 1;) {
+            if (up == ::getpid()) {
+                found[pid] = process.second;
+                break;
+            }
+            const auto parent = processes.find(up);
+            up = parent == processes.end() ? 0 : parent->second.first;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::multiset<std::string> descendantNames()
+{
+    std::multiset<std::string> names;
+    for (const auto& [pid, name] : descendants())
+        names.insert(name);
+    return names;
+}
+
+std::vector<pid_t> descendantsNamed(const std::string& name)
+{
+    std::vector<pid_t> pids;
+    for (const auto& [pid, each] : descendants())
+        if (each == name)
+            pids.push_back(pid);
+    return pids;
 }
 
 } // namespace drevolk::test

@@ -3,8 +3,10 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace drevolk::test {
 
@@ -26,5 +28,8 @@ std::optional<pid_t> waitForPid(const std::string& file);
 bool processEnded(pid_t pid);
 bool processGone(pid_t pid);
 int openDescriptorCount();
+// The names of this process's descendants, zombies included.
+std::multiset<std::string> descendantNames();
+std::vector<pid_t> descendantsNamed(const std::string& name);
 
 } // namespace drevolk::test

@@ -15,6 +15,8 @@ public:
     explicit ScriptedChild(const bool& ended) : ended_(ended) {}
     bool drainOutput() override { return !ended_; }
     void killGroup() override {}
+    void askGroupToEnd() override {}
+    void askToPublish() override {}
     void endGroupAndCollect(std::chrono::milliseconds) override {}
     bool tryReap() override { return ended_; }
     std::optional<int> exitStatus() const override { return 0; }
@@ -36,8 +38,16 @@ public:
             return nullptr;
         return std::make_unique<ScriptedChild>(childEnded);
     }
+    std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& environment,
+                                           int&) override
+    {
+        fedEnvironments.push_back(environment);
+        return start(arguments, environment);
+    }
 
     std::vector<std::vector<std::string>> started;
+    std::vector<std::vector<std::string>> fedEnvironments;
     bool refuse = false;
     bool childEnded = false;
 };
