@@ -4,15 +4,7 @@
 # so when the "Drevolk" box is answered the MP3 is there at once. Asserts the order (the converter
 # runs before the box, the MP3 appears only after its close) and the MP3; prints the time from the
 # close to the MP3, which the whole-job bench judges.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/netns.sh"
-
-work=$(mktemp -d)
-trap 'cleanup; rm -rf "$work"' EXIT
+source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 900
 bytes=$(stat -c %s "$work/clip.flv")
 start_site --page "long1=Long Mix" --video "long1=$work/clip.flv" --drip $((bytes / 10))
