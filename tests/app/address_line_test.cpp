@@ -34,6 +34,12 @@ struct LineCase {
     std::vector<std::string> outcomes;
 };
 
+// Each case is listed under its name.
+void PrintTo(const LineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class AddressLineTest : public Form1Test, public ::testing::WithParamInterface<LineCase> {
 protected:
     void arrive(const Arrival& arrival)

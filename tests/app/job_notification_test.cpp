@@ -12,6 +12,12 @@ struct NotificationCase {
     std::string text;
 };
 
+// Each case is listed under its name.
+void PrintTo(const NotificationCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class JobNotification : public Form1Test, public ::testing::WithParamInterface<NotificationCase> {};
 
 const NotificationCase notificationCases[] = {
