@@ -13,11 +13,7 @@ chmod +x "$work/tools/ffmpeg"
 export PATH="$work/tools:$PATH"
 
 ways=(close-image TERM INT HUP KILL)
-pages=()
-for way in "${ways[@]}"; do
-    pages+=(--page "$way=Left by $way" --video "$way=$work/long.flv")
-done
-start_site "${pages[@]}"
+start_site_for_ways "Left by" "$work/long.flv" "${ways[@]}"
 start_xvfb
 install_program "$BIN_DIR" "$work/app"
 folder="$work/app/Downloaded Files"

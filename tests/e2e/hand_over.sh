@@ -33,8 +33,6 @@ finish() {
     wait_until 60 [ -f "$folder/$1.mp3" ] || fail "no MP3 appeared for $1"
     wait_until 30 [ ! -e "$folder/$1.flv" ] || fail "the FLV of $1 was not removed"
 }
-staged_files() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -F -- "$folder/" || true; }
-downloading() { [ -n "$(staged_files)" ]; }
 
 echo "-- no window running: the new window starts the address it was given"
 start_program "$work/app" "${watch}song1"

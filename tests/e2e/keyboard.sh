@@ -45,18 +45,7 @@ restart_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
 start_program "$work/app"
 type_by_keys "http://www.youtube.com/watch?v=slow1"
 xdotool key Tab space
-staged_files() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -F -- "$folder/" || true; }
-downloading() { [ -n "$(staged_files)" ]; }
 wait_until 30 downloading || fail "the download did not start"
 sleep 1
-let_go_before=$(site_let_go_count)
-xdotool key Escape
-site_let_go() { [ "$(site_let_go_count)" -gt "$let_go_before" ]; }
-wait_until 10 site_let_go || fail "Escape did not drop the download's connection"
-released() { [ -z "$(staged_files)" ]; }
-wait_until 10 released || fail "the program still holds a staged file: $(staged_files)"
-screenshot cancelled
-leftovers=$(find "$folder" -mindepth 1 -not -name '*.mp3')
-[ -z "$leftovers" ] || fail "files left after Escape: $leftovers"
-kill -0 "$program_pid" || fail "the program died"
+expect_download_dropped Escape xdotool key Escape
 echo "PASS"

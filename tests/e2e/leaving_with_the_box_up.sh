@@ -5,11 +5,7 @@
 source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 2
 ways=(TERM INT HUP)
-pages=()
-for way in "${ways[@]}"; do
-    pages+=(--page "$way=Boxed by $way" --video "$way=$work/clip.flv")
-done
-start_site "${pages[@]}"
+start_site_for_ways "Boxed by" "$work/clip.flv" "${ways[@]}"
 start_xvfb
 install_program "$BIN_DIR" "$work/app"
 folder="$work/app/Downloaded Files"

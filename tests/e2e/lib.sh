@@ -182,3 +182,26 @@ close_box() {
     fail "the $title box did not take Return"
 }
 box_gone() { ! windows_named "$1" | grep -qx "$2"; }
+
+# The files the program holds open in $folder: while one is there, a download is under way.
+staged_files() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -F -- "$folder/" || true; }
+downloading() { [ -n "$(staged_files)" ]; }
+
+# expect_download_dropped WHAT COMMAND...: COMMAND (WHAT, in messages) stops the running download:
+# the site sees its connection dropped, the program lets its staged file go, leaves nothing in
+# $folder but MP3s, and lives on.
+expect_download_dropped() {
+    local what=$1 let_go_before
+    shift
+    let_go_before=$(site_let_go_count)
+    "$@"
+    site_let_go() { [ "$(site_let_go_count)" -gt "$let_go_before" ]; }
+    wait_until 10 site_let_go || fail "$what did not drop the download's connection"
+    released() { [ -z "$(staged_files)" ]; }
+    wait_until 10 released || fail "the program still holds a staged file: $(staged_files)"
+    screenshot cancelled
+    local leftovers
+    leftovers=$(find "$folder" -mindepth 1 -not -name '*.mp3')
+    [ -z "$leftovers" ] || fail "files left after $what: $leftovers"
+    kill -0 "$program_pid" || fail "the program died"
+}

@@ -25,6 +25,17 @@ start_site() {
     wait_until 10 grep -q 'listening on' "$out" || fail "the stand-in site did not start"
 }
 
+# start_site_for_ways TITLE FLV WAY...: the stand-in site with one watch page per WAY, its id the
+# WAY itself and its title "TITLE WAY", each serving FLV.
+start_site_for_ways() {
+    local title=$1 flv=$2 way pages=()
+    shift 2
+    for way; do
+        pages+=(--page "$way=$title $way" --video "$way=$flv")
+    done
+    start_site "${pages[@]}"
+}
+
 restart_site() {
     kill "$site_pid"
     wait "$site_pid" 2>/dev/null || true

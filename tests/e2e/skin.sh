@@ -131,7 +131,6 @@ echo "-- the close image ends the program at once while a download runs"
 printf 'x' >"$folder/preview.tmp"
 type_address "http://www.youtube.com/watch?v=slow1"
 click_at 300 130
-downloading() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -qF "$folder/"; }
 wait_until 30 downloading || fail "the download did not start"
 sleep 1
 shot downloading

@@ -46,19 +46,8 @@ restart_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
 type_address "http://www.youtube.com/watch?v=slow1"
 click_at 300 130
 # The download is under way once the program holds its staged file in the folder.
-staged_files() { ls -l "/proc/$program_pid/fd" 2>/dev/null | grep -F -- "$folder/" || true; }
-downloading() { [ -n "$(staged_files)" ]; }
 wait_until 30 downloading || fail "the download did not start"
 sleep 1
 screenshot downloading
-let_go_before=$(site_let_go_count)
-click_at 260 175
-site_let_go() { [ "$(site_let_go_count)" -gt "$let_go_before" ]; }
-wait_until 10 site_let_go || fail "the site never saw the download's connection dropped"
-released() { [ -z "$(staged_files)" ]; }
-wait_until 10 released || fail "the program still holds a staged file: $(staged_files)"
-screenshot cancelled
-leftovers=$(find "$folder" -mindepth 1 -not -name '*.mp3')
-[ -z "$leftovers" ] || fail "files left after cancel: $leftovers"
-kill -0 "$program_pid" || fail "the program died"
+expect_download_dropped CANCEL click_at 260 175
 echo "PASS"
