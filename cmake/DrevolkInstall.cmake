@@ -11,6 +11,8 @@ set(DREVOLK_DOC_DIR "${CMAKE_INSTALL_DATAROOTDIR}/doc/drevolk")
 set(DREVOLK_RELEASE_DATE 2026-12-17)
 
 install(TARGETS drevolk avf_dll RUNTIME DESTINATION "${DREVOLK_PROGRAM_DIR}")
+# avf.dll loads its checking module from beside itself.
+install(TARGETS avf_check LIBRARY DESTINATION "${DREVOLK_PROGRAM_DIR}")
 
 # Tells the program beside it that it was installed, so it keeps its users' files in their own
 # music folders and never writes into its program folder; a copy without it is a portable one.

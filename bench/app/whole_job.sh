@@ -68,7 +68,7 @@ make_flv "$ARTIFACTS/clip.flv" "$VIDEO_SECONDS"
 start_site --page "$VIDEO_ID=Whole Job" --video "$VIDEO_ID=$ARTIFACTS/clip.flv"
 APP=$ARTIFACTS/app
 mkdir -p "$APP"
-cp "$BIN_DIR/avf.dll" "$APP/"
+cp "$BIN_DIR/avf.dll" "$BIN_DIR/avf-check.so" "$APP/"
 echo "video: ${VIDEO_SECONDS} s, $(stat -c %s "$ARTIFACTS/clip.flv") bytes; $RUNS timed jobs a side"
 
 # One job by Drevolk; sets drevolk_line.

@@ -35,8 +35,11 @@ void setTerminationRequests(void (*handler)(int))
 }
 
 // In the forked child, until it runs ffmpeg.
-[[noreturn]] void becomeFfmpeg(char* const* argv, pid_t parent, int failureFd, const sigset_t& mask)
+[[noreturn]] void becomeFfmpeg(char* const* argv, pid_t parent, int failureFd, const sigset_t& mask,
+                               int inputFd)
 {
+    if (inputFd >= 0)
+        ::dup2(inputFd, STDIN_FILENO);
     // A request that reaches us now ends us, as it would end ffmpeg.
     setTerminationRequests(SIG_DFL);
     // ffmpeg takes every request at once, even those we hold for ourselves.
@@ -52,7 +55,7 @@ void setTerminationRequests(void (*handler)(int))
 
 } // namespace
 
-int runFfmpeg(const std::vector<std::string>& arguments)
+StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -62,7 +65,7 @@ int runFfmpeg(const std::vector<std::string>& arguments)
     int failure[2];
     if (::pipe2(failure, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(errno));
-        return 127;
+        return {-1, 127};
     }
     // Held back until ffmpeg's pid is known, so a request that comes meanwhile is passed on too.
     sigset_t requests, previous;
@@ -74,7 +77,7 @@ int runFfmpeg(const std::vector<std::string>& arguments)
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        becomeFfmpeg(argv.data(), parent, failure[1], previous);
+        becomeFfmpeg(argv.data(), parent, failure[1], previous, inputFd);
     const int forkError = errno;
     ::close(failure[1]);
     if (pid > 0)
@@ -89,13 +92,17 @@ int runFfmpeg(const std::vector<std::string>& arguments)
     }
     if (error == ENOENT) {
         std::fputs("avf.dll: ffmpeg was not found; install ffmpeg to convert files\n", stderr);
-        return 127;
+        return {-1, 127};
     }
     if (error != 0) {
         std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(error));
-        return 127;
+        return {-1, 127};
     }
+    return {pid, 0};
+}
 
+int awaitFfmpeg(pid_t pid)
+{
     // Its end is awaited without collecting it: until it is collected its pid cannot be reused,
     // so a request passed on meanwhile reaches only ffmpeg.
     siginfo_t ended = {};
@@ -112,6 +119,12 @@ int runFfmpeg(const std::vector<std::string>& arguments)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+int runFfmpeg(const std::vector<std::string>& arguments)
+{
+    const StartedFfmpeg started = startFfmpeg(arguments);
+    return started.pid > 0 ? awaitFfmpeg(started.pid) : started.status;
 }
 
 } // namespace drevolk

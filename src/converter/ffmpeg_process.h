@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace drevolk {
@@ -12,5 +13,17 @@ namespace drevolk {
 // Returns its exit status; 128 + the signal when one ended it; 127 and a message when it could not
 // be started.
 int runFfmpeg(const std::vector<std::string>& arguments);
+
+// ffmpeg started, or the exit status that says why it was not.
+struct StartedFfmpeg {
+    pid_t pid = -1;
+    int status = 0;
+};
+
+// The start of runFfmpeg; `inputFd`, when given, becomes ffmpeg's standard input.
+StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd = -1);
+
+// The rest of runFfmpeg: waits for ffmpeg's end and gives its exit status.
+int awaitFfmpeg(pid_t pid);
 
 } // namespace drevolk

@@ -25,9 +25,8 @@ sigset_t heldSignals()
 }
 
 // The source arrives on standard input while its file is still being written: ffmpeg reads it
-// there, and every request waits until the output is made, so none is lost. The check still
-// measures the source by its name: the download names the file before our input ends, and ffmpeg
-// ends only after that.
+// there, passed on by us so that the check reads the same bytes, and every request waits until the
+// output is made, so none is lost.
 void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
 {
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
@@ -69,7 +68,7 @@ int main(int argc, char** argv)
     if (sourceOnStdin)
         takeSourceFromStdin(conversion);
     int status = 0;
-    const auto prepared = drevolk::prepareOutput(conversion, status);
+    const auto prepared = drevolk::prepareOutput(conversion, sourceOnStdin, status);
     if (!prepared)
         return status;
     if (sourceOnStdin && !awaitPublish()) {

@@ -4,17 +4,20 @@
 #include "converter/staged_output.h"
 #include "tag/mp3_tags.h"
 
-#include <memory>
 #include <string>
+#include <string_view>
 
 namespace drevolk {
 
-// Gives the made output, still without its name, its title and source: a tagged copy is staged
-// beside it and stands in its place. An MP3 that cannot carry them stays as it is, and `notice`
-// says why. Null, with `error` set, when the copy could not be written (a full disk): the made
-// output is dropped with it.
-std::unique_ptr<StagedOutput> tagOutput(std::unique_ptr<StagedOutput> made,
-                                        const std::string& output, const Mp3Tags& tags,
-                                        std::string& notice, std::string& error);
+// ffmpeg's options that leave room in the output's own tag for the title and the source, so
+// tagging writes only the tag.
+inline constexpr std::string_view TagRoomOption = "-metadata_header_padding";
+inline constexpr std::string_view TagRoomBytes = "4096";
+
+// Gives the made output, still without its name, its title and source. An MP3 that cannot carry
+// them stays as it is, and `notice` says why. False, with `error` set, when the tag could not be
+// written (the output is then not to be used).
+bool tagOutput(const StagedOutput& made, const Mp3Tags& tags, std::string& notice,
+               std::string& error);
 
 } // namespace drevolk

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/sound_check.h"
 
+#include "converter/growing_file.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -8,13 +10,19 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <unistd.h>
 
 namespace drevolk {
 
@@ -49,14 +57,65 @@ std::string avError(int code)
     return text;
 }
 
+// Hands libavformat its bytes through a function, for input that is not a file to be opened.
+class CustomInput {
+public:
+    using Read = std::function<int(unsigned char*, int)>;
+
+    explicit CustomInput(Read read) : read_(std::move(read))
+    {
+        constexpr int BufferSize = 64 * 1024;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
+        if (buffer == nullptr)
+            return;
+        context_ = avio_alloc_context(buffer, BufferSize, 0, this, &CustomInput::readPacket,
+                                      nullptr, nullptr);
+        if (context_ == nullptr)
+            av_free(buffer);
+    }
+    ~CustomInput()
+    {
+        if (context_ == nullptr)
+            return;
+        // libavformat may have replaced the buffer it was given.
+        av_freep(&context_->buffer);
+        avio_context_free(&context_);
+    }
+    CustomInput(const CustomInput&) = delete;
+    CustomInput& operator=(const CustomInput&) = delete;
+
+    AVIOContext* context() const { return context_; }
+
+private:
+    static int readPacket(void* opaque, std::uint8_t* into, int size)
+    {
+        const int count = static_cast<CustomInput*>(opaque)->read_(into, size);
+        if (count == 0)
+            return AVERROR_EOF;
+        return count > 0 ? count : AVERROR(errno != 0 ? errno : EIO);
+    }
+
+    Read read_;
+    AVIOContext* context_ = nullptr;
+};
+
 // The sound of one file: its stream, read to its end.
 class SoundReader {
 public:
-    // Why the file has no sound that can be read; nothing when it has.
-    std::optional<std::string> open(const std::string& path)
+    // Why the file has no sound that can be read; nothing when it has. `input`, when given, must
+    // outlive the reader.
+    std::optional<std::string> open(const std::string& path, const CustomInput* input = nullptr)
     {
-        AVFormatContext* opened = nullptr;
-        if (const int code = avformat_open_input(&opened, path.c_str(), nullptr, nullptr); code < 0)
+        AVFormatContext* opened = avformat_alloc_context();
+        if (opened == nullptr || (input != nullptr && input->context() == nullptr)) {
+            avformat_free_context(opened);
+            return "cannot be read: " + avError(AVERROR(ENOMEM));
+        }
+        if (input != nullptr)
+            opened->pb = input->context();
+        if (const int code = avformat_open_input(&opened, input != nullptr ? nullptr : path.c_str(),
+                                                 nullptr, nullptr);
+            code < 0)
             return "cannot be read: " + avError(code);
         format_.reset(opened);
         if (const int code = avformat_find_stream_info(opened, nullptr); code < 0)
@@ -166,35 +225,39 @@ std::string describe(const AskedSound& asked)
     return text.empty() ? "sound" : text;
 }
 
-std::optional<double> soundLength(const std::string& path, std::string& problem)
+// What was read of one sound: its length, or why it has none.
+struct Measured {
+    double seconds = 0;
+    std::optional<std::string> problem;
+};
+
+Measured measureSource(const std::string& path, ByteSource* bytes, const std::atomic<bool>& stopped)
 {
+    std::optional<CustomInput> input;
+    if (bytes != nullptr)
+        input.emplace([bytes](unsigned char* into, int size) { return bytes->read(into, size); });
     SoundReader reader;
-    if (auto why = reader.open(path)) {
-        problem = *why;
-        return std::nullopt;
-    }
-    return reader.read([](AVPacket&) { return true; }, problem);
+    if (auto why = reader.open(path, input ? &*input : nullptr))
+        return {0, "the source " + *why};
+    std::string problem;
+    const auto length = reader.read([&](AVPacket&) { return !stopped; }, problem);
+    if (!length)
+        return {0, "the source " + problem};
+    return {*length, std::nullopt};
 }
 
-} // namespace
-
-std::optional<std::string> checkSound(const std::string& source, const std::string& made,
-                                      const AskedSound& asked)
+Measured measureMade(GrowingFile& made, const AskedSound& asked)
 {
-    av_log_set_level(AV_LOG_QUIET);
-    std::string problem;
-    const std::optional<double> expected = soundLength(source, problem);
-    if (!expected)
-        return "the source " + problem;
-
+    CustomInput input([&made](unsigned char* into, int size) { return made.read(into, size); });
     SoundReader reader;
-    if (auto why = reader.open(made))
-        return "the output " + *why;
+    if (auto why = reader.open({}, &input))
+        return {0, "the output " + *why};
     FrameChecker checker(reader.stream(), asked);
     if (!checker.usable())
-        return "the output's sound cannot be decoded";
+        return {0, "the output's sound cannot be decoded"};
     std::size_t count = 0;
     std::deque<Packet> last;
+    std::string problem;
     const std::optional<double> length = reader.read(
         [&](AVPacket& packet) {
             ++count;
@@ -209,21 +272,90 @@ std::optional<std::string> checkSound(const std::string& source, const std::stri
         problem);
     const std::string asSound = "the output does not decode as " + describe(asked);
     if (!length)
-        return problem.empty() ? asSound : "the output " + problem;
+        return {0, problem.empty() ? asSound : "the output " + problem};
     checker.restart();
     for (std::size_t i = 0; i < last.size(); ++i)
         if (!checker.decode(*last[i], i >= 2))
-            return asSound;
+            return {0, asSound};
     if (!checker.decodedAny())
-        return "the output holds no " + describe(asked);
-    const double allowed = std::max(*expected * RelativeTolerance, AbsoluteToleranceSeconds);
-    if (std::abs(*length - *expected) > allowed) {
-        char text[128];
-        std::snprintf(text, sizeof text, "the output lasts %.2f s, its source's sound %.2f s",
-                      *length, *expected);
-        return text;
+        return {0, "the output holds no " + describe(asked)};
+    return {*length, std::nullopt};
+}
+
+class FollowingCheck : public SoundFollower {
+public:
+    explicit FollowingCheck(const FollowRequest& request) : made_(request.outputFd)
+    {
+        av_log_set_level(AV_LOG_QUIET);
+        sourceReading_ =
+            std::thread([this, path = request.sourcePath, bytes = request.sourceBytes] {
+                source_ = measureSource(path, bytes, stopped_);
+            });
+        madeReading_ =
+            std::thread([this, asked = request.asked] { output_ = measureMade(made_, asked); });
     }
-    return std::nullopt;
+    ~FollowingCheck() override
+    {
+        stopped_ = true;
+        made_.stop();
+        join();
+    }
+    FollowingCheck(const FollowingCheck&) = delete;
+    FollowingCheck& operator=(const FollowingCheck&) = delete;
+
+    std::optional<std::string> verdict() override
+    {
+        made_.whole();
+        join();
+        if (source_.problem)
+            return source_.problem;
+        if (output_.problem)
+            return output_.problem;
+        const double allowed =
+            std::max(source_.seconds * RelativeTolerance, AbsoluteToleranceSeconds);
+        if (std::abs(output_.seconds - source_.seconds) > allowed) {
+            char text[128];
+            std::snprintf(text, sizeof text, "the output lasts %.2f s, its source's sound %.2f s",
+                          output_.seconds, source_.seconds);
+            return text;
+        }
+        return std::nullopt;
+    }
+
+private:
+    void join()
+    {
+        for (std::thread* reading : {&sourceReading_, &madeReading_})
+            if (reading->joinable())
+                reading->join();
+    }
+
+    GrowingFile made_;
+    std::atomic<bool> stopped_ = false;
+    Measured source_;
+    Measured output_;
+    std::thread sourceReading_;
+    std::thread madeReading_;
+};
+
+} // namespace
+
+std::unique_ptr<SoundFollower> followSound(const FollowRequest& request)
+{
+    return std::make_unique<FollowingCheck>(request);
+}
+
+std::optional<std::string> checkSound(const std::string& source, const std::string& made,
+                                      const AskedSound& asked)
+{
+    const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "the output cannot be read: " + std::string(std::strerror(errno));
+    auto check = followSound({source, nullptr, fd, asked});
+    auto why = check->verdict();
+    check.reset();
+    ::close(fd);
+    return why;
 }
 
 } // namespace drevolk

@@ -9,7 +9,6 @@
 #include <id3v2header.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
-#include <sys/sendfile.h>
 #include <textidentificationframe.h>
 #include <unistd.h>
 #include <urllinkframe.h>
@@ -91,83 +90,19 @@ void setFrames(TagLib::ID3v2::Tag* id3, const Mp3Tags& tags)
     id3->addFrame(source);
 }
 
-// Writes the two frames into the file at `path`; nothing when it worked, else why not.
-std::optional<std::string> tagFile(const std::string& path, const Mp3Tags& tags)
+} // namespace
+
+std::optional<TaggingFailure> writeTagsInPlace(const std::string& path, const Mp3Tags& tags)
 {
     TagLib::MPEG::File file(path.c_str(), false);
     if (!isMp3(file))
-        return NotAnMp3;
+        return TaggingFailure{NotAnMp3, false};
+    if (file.readOnly())
+        return TaggingFailure{"it could not be opened for writing", false};
     setFrames(file.ID3v2Tag(true), tags);
     if (!file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone, TagLib::ID3v2::v4,
                    TagLib::File::DoNotDuplicate))
-        return "the tag could not be written";
-    return std::nullopt;
-}
-
-// Where the MP3's sound starts: after the ID3v2 tag that opens it, if one does.
-std::optional<off_t> soundOffset(int fd)
-{
-    // An ID3v2 header is ten bytes long.
-    char start[10];
-    const ssize_t count = ::pread(fd, start, sizeof start, 0);
-    if (count < 0)
-        return std::nullopt;
-    const TagLib::ByteVector opening(start, static_cast<unsigned>(count));
-    if (!opening.startsWith(TagLib::ID3v2::Header::fileIdentifier()) ||
-        count < static_cast<ssize_t>(sizeof start))
-        return 0;
-    return static_cast<off_t>(TagLib::ID3v2::Header(opening).completeTagSize());
-}
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies `from` from `offset` to its end onto `to`; the kernel moves the bytes.
-bool copyRest(int from, off_t offset, int to)
-{
-    for (;;) {
-        const ssize_t copied = ::sendfile(to, from, &offset, 1 << 30);
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied <= 0)
-            return copied == 0;
-    }
-}
-
-} // namespace
-
-std::optional<TaggedCopyFailure> writeTaggedCopy(const std::string& path, int copyFd,
-                                                 const Mp3Tags& tags)
-{
-    TagLib::MPEG::File file(path.c_str(), false);
-    if (!isMp3(file))
-        return TaggedCopyFailure{NotAnMp3};
-    TagLib::ID3v2::Tag* id3 = file.ID3v2Tag(true);
-    setFrames(id3, tags);
-    const TagLib::ByteVector tag = id3->render(TagLib::ID3v2::v4);
-
-    const int mp3 = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (mp3 < 0)
-        return TaggedCopyFailure{"it could not be read: " + systemError(errno), errno};
-    const std::optional<off_t> offset = soundOffset(mp3);
-    const bool copied =
-        offset && writeAll(copyFd, tag.data(), tag.size()) && copyRest(mp3, *offset, copyFd);
-    const int error = errno;
-    ::close(mp3);
-    if (!copied)
-        return TaggedCopyFailure{"the tagged copy could not be written: " + systemError(error),
-                                 error};
+        return TaggingFailure{"the tag could not be written", true};
     return std::nullopt;
 }
 
@@ -181,8 +116,8 @@ std::optional<std::string> writeMp3Tags(const std::string& path, const Mp3Tags& 
     if (error)
         return "no copy could be made beside it: " + error.message();
     fs::permissions(staged.path(), fs::status(path).permissions(), error);
-    if (auto problem = tagFile(staged.path(), tags))
-        return problem;
+    if (auto problem = writeTagsInPlace(staged.path(), tags))
+        return problem->why;
     if (!flushToDisk(staged.path()))
         return "the tagged copy could not be written: " + systemError(errno);
     fs::rename(staged.path(), path, error);

@@ -19,16 +19,17 @@ struct Mp3Tags {
 // was. Nothing when it worked, else why not.
 std::optional<std::string> writeMp3Tags(const std::string& path, const Mp3Tags& tags);
 
-// Why a tagged copy was not made.
-struct TaggedCopyFailure {
+// Why an MP3 was not tagged.
+struct TaggingFailure {
     std::string why;
-    // The errno of a failed read or write of the files; 0 when the MP3 itself could not be tagged.
-    int error = 0;
+    // The MP3 may have changed: the tag was being written when it failed. False when the MP3
+    // itself cannot carry a tag and was left as it was.
+    bool writeFailed = false;
 };
 
-// Writes the MP3 at `path` into `copyFd`, an empty file, with an ID3v2.4 tag that carries the title
-// and the source address in place of its own; the MP3 itself is only read. Nothing when it worked.
-std::optional<TaggedCopyFailure> writeTaggedCopy(const std::string& path, int copyFd,
-                                                 const Mp3Tags& tags);
+// Gives the MP3 at `path` an ID3v2.4 tag that carries the title and the source address in place
+// of its own, in the file itself: when its tag leaves room enough, only the tag is written.
+// Nothing when it worked.
+std::optional<TaggingFailure> writeTagsInPlace(const std::string& path, const Mp3Tags& tags);
 
 } // namespace drevolk

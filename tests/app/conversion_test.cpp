@@ -86,7 +86,7 @@ protected:
     // `ffmpegBody`, where $out is the file it was told to write.
     void installRealConverter(const std::string& ffmpegBody)
     {
-        fs::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
+        copyConverterInto(appFolder.path());
         writeShellScript(tools.path(), "eval \"out=\\${$#}\"\n" + ffmpegBody, "ffmpeg");
         savedPath = std::getenv("PATH");
         ::setenv("PATH", (tools.path() + ":" + savedPath).c_str(), 1);
@@ -242,7 +242,7 @@ TEST_F(ConversionHandOff, TheMp3IsNamedTaggedAndFlushedBeforeTheFlvGoes)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
         GTEST_SKIP() << "ffmpeg is needed";
-    fs::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
+    copyConverterInto(appFolder.path());
     const std::string title = "Caf\xE9 Song";
     const std::string flv = downloaded(title + ".flv");
     const std::string record = tools.file("record");

@@ -126,7 +126,7 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
         site.videoDelivery = road.delivery;
 
         TempFolder appFolder;
-        fs::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
+        copyConverterInto(appFolder.path());
         HeadlessControlSet controls;
         QtTimer time1, Timer1;
         RecordingMessageBox messageBox;

@@ -35,7 +35,7 @@ RoadForm::RoadForm()
     : form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
            {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log})
 {
-    std::filesystem::copy_file(binaryFolder() + "/avf.dll", appFolder.file("avf.dll"));
+    copyConverterInto(appFolder.path());
     form.Form_Load();
 }
 

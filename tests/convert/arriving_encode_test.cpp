@@ -37,7 +37,7 @@ protected:
         if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
             GTEST_SKIP() << "ffmpeg is needed";
         fs::create_directories(downloads);
-        fs::copy_file(binaryFolder() + "/avf.dll", folder.file("avf.dll"));
+        copyConverterInto(folder.path());
         QProcess::execute(QStringLiteral("ffmpeg"),
                           {QStringLiteral("-nostdin"), QStringLiteral("-v"),
                            QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),

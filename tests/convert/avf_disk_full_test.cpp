@@ -111,9 +111,8 @@ TEST_F(AvfOnAFullDisk, FailsWithTheReasonKeepsTheFlvWholeAndLeavesNothingPartial
     const Row rows[] = {
         {"the MP3 fills the disk half way", mp3 / 2, true, false},
         {"the MP3's last bytes do not fit", mp3 - 2 * Page, true, false},
-        {"the MP3 fits, its tagged copy does not", mp3 + 2 * Page, true, false},
+        {"the MP3 fits with the room left for its tag", mp3 + 2 * Page, true, true},
         {"the MP3 fits, and no tag is asked for", mp3 + 2 * Page, false, true},
-        {"room for the MP3 and its tagged copy", 2 * mp3 + 16 * Page, true, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -74,6 +74,7 @@ protected:
             "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$here/arguments\"\n"
             "grep SigIgn /proc/$$/status | cut -f2 > \"$here/ignored\"\n"
             "eval \"out=\\${$#}\"\n"
+            "case \" $* \" in *\" pipe:0 \"*) cat > \"$here/received\" ;; esac\n"
             "head -c 1000 \"$here/made\" > \"$out\"\n"
             "if [ -e \"$here/hang\" ]; then\n" +
                 recordPid("$$", "pid") +
@@ -101,9 +102,12 @@ protected:
         if (fedOnStdin)
             environment.insert(QStringLiteral("DREVOLK_SOURCE_ON_STDIN"), QStringLiteral("1"));
         converter.setProcessEnvironment(environment);
-        converter.start(QString::fromStdString(binaryFolder() + "/avf.dll"),
-                        toArguments(arguments));
+        converter.start(QString::fromStdString(program), toArguments(arguments));
         ASSERT_TRUE(converter.waitForStarted());
+        if (fedOnStdin) {
+            converter.write(QByteArray::fromStdString(contentOf(input)));
+            converter.closeWriteChannel();
+        }
     }
 
     int run(const Words& arguments)
@@ -114,6 +118,7 @@ protected:
         return converter.exitStatus() == QProcess::NormalExit ? converter.exitCode() : -1;
     }
 
+    std::string program = binaryFolder() + "/avf.dll";
     TempFolder tools;
     TempFolder folder;
     const std::string input = folder.file("My Song.flv");
@@ -220,8 +225,7 @@ TEST_F(AvfProgram, NamesOnlyAnOutputThatDecodesAsAskedAndLastsAsLongAsItsSource)
     EXPECT_EQ(contentOf(output), whole());
 }
 
-// Its source arrives on standard input while the download names the file only at its end; by the
-// time ffmpeg is done the file is named, and the check measures it.
+// Its source arrives on standard input: passed on to ffmpeg whole, and measured on the way.
 TEST_F(AvfProgram, FedOnStandardInputItChecksItsOutputAndNamesItOnlyWhenToldTo)
 {
     const struct {
@@ -265,9 +269,22 @@ TEST_F(AvfProgram, FedOnStandardInputItChecksItsOutputAndNamesItOnlyWhenToldTo)
             EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
         const std::vector<std::string> given = readLines(tools.file("arguments"));
         EXPECT_NE(std::find(given.begin(), given.end(), "pipe:0"), given.end());
+        EXPECT_EQ(contentOf(tools.file("received")), contentOf(input)) << "ffmpeg's input";
         EXPECT_EQ(std::find(given.begin(), given.end(), input), given.end());
     }
     EXPECT_NE(errorOutput.find("the output lasts 1.5"), std::string::npos) << errorOutput;
+}
+
+TEST_F(AvfProgram, WithoutItsCheckingModuleNothingIsNamed)
+{
+    TempFolder alone;
+    std::filesystem::copy_file(program, alone.file("avf.dll"));
+    program = alone.file("avf.dll");
+    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 1);
+    EXPECT_NE(errorOutput.find("avf.dll: " + output + ": cannot load the checking module: "),
+              std::string::npos)
+        << errorOutput;
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
 }
 
 TEST_F(AvfProgram, OutputWithNoFormatNamedIsStagedUnderAHiddenNameWithItsExtension)

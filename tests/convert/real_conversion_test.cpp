@@ -60,7 +60,7 @@ TEST(RealConversion, WorkedExampleMakesAnMp3Of160kbits44100Hz2Channels)
     const std::string appFolder = folder.file("Video Tools");
     const std::string downloads = appFolder + "/Downloaded Files";
     std::filesystem::create_directories(downloads);
-    std::filesystem::copy_file(binaryFolder() + "/avf.dll", appFolder + "/avf.dll");
+    copyConverterInto(appFolder);
     const std::string source = downloads + "/My Song.flv";
     const std::string dest = downloads + "/My Song.mp3";
     SoundFiles sounds;

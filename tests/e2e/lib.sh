@@ -62,7 +62,7 @@ xdpyinfo_ok() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 # downloads land there.
 install_program() {
     mkdir -p "$2"
-    cp "$1/drevolk" "$1/avf.dll" "$2/"
+    cp "$1/drevolk" "$1/avf.dll" "$1/avf-check.so" "$2/"
 }
 
 # start_program BIN_DIR [ARGS...]

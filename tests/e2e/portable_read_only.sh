@@ -52,7 +52,7 @@ codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name \
 [ "$codec" = mp3 ] || fail "not an MP3: $codec"
 grep -qF "	http://www.youtube.com/watch?v=song1	$music/Blue Song.mp3	Converted	" \
     "$XDG_STATE_HOME/drevolk/jobs.log" || fail "the job log has no line for the job"
-[ -z "$(ls -A "$work/app" | grep -v -x -e drevolk -e avf.dll)" ] ||
+[ -z "$(ls -A "$work/app" | grep -v -x -e drevolk -e avf.dll -e avf-check.so)" ] ||
     fail "the program's folder holds: $(ls -A "$work/app")"
 
 echo "-- OPEN shows the music folder"

@@ -15,6 +15,7 @@ contents=$(dpkg-deb --contents "$package" | awk '{print $6}')
 echo "$contents"
 # The marker beside the program tells it that it is installed, so it never writes into its folder.
 for path in ./usr/libexec/drevolk/drevolk ./usr/libexec/drevolk/avf.dll \
+    ./usr/libexec/drevolk/avf-check.so \
     ./usr/libexec/drevolk/installed ./usr/bin/drevolk \
     ./usr/share/applications/drevolk.desktop ./usr/share/icons/hicolor/scalable/apps/drevolk.svg \
     ./usr/share/metainfo/org.drevolk.drevolk.metainfo.xml ./usr/share/man/man1/drevolk.1.gz \

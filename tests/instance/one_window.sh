@@ -38,7 +38,7 @@ wait_until() {
 export QT_QPA_PLATFORM=offscreen XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkdir "$work/app"
-cp "$BIN_DIR/drevolk" "$BIN_DIR/avf.dll" "$work/app/"
+cp "$BIN_DIR/drevolk" "$BIN_DIR/avf.dll" "$BIN_DIR/avf-check.so" "$work/app/"
 program=$work/app/drevolk
 socket=$XDG_RUNTIME_DIR/drevolk.socket
 

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
+#include <filesystem>
 
 namespace drevolk::test {
 
@@ -23,6 +24,13 @@ std::string binaryFolder()
     if (const char* dir = std::getenv("DREVOLK_BIN_DIR"))
         return dir;
     return QCoreApplication::applicationDirPath().toStdString();
+}
+
+void copyConverterInto(const std::string& folder)
+{
+    for (const char* name : {"avf.dll", "avf-check.so"})
+        std::filesystem::copy_file(binaryFolder() + "/" + name, folder + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 } // namespace drevolk::test

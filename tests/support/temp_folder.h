@@ -20,4 +20,8 @@ private:
 // The folder of the built programs (drevolk, avf.dll, helper programs).
 std::string binaryFolder();
 
+// Copies the built converter, avf.dll and the checking module it loads from beside itself, into
+// `folder`.
+void copyConverterInto(const std::string& folder);
+
 } // namespace drevolk::test

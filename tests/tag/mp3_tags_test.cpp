@@ -130,51 +130,49 @@ TEST_F(Mp3Tagging, AFailureLeavesTheFileAsItWasAndNothingBeside)
     EXPECT_EQ(names, (std::vector<std::string>{"Not audio.mp3", "Song.mp3"}));
 }
 
-// The converter's way: the MP3 is only read, and its copy carries the tag in front of the same
-// sound.
-TEST_F(Mp3Tagging, ATaggedCopyCarriesTheTagInFrontOfTheSameSound)
+// The converter's way: ffmpeg leaves room in its own tag, and only the tag is written.
+TEST_F(Mp3Tagging, InPlaceOnlyTheTagIsWrittenWhenItFitsTheRoomLeft)
 {
-    ASSERT_EQ(writeMp3Tags(mp3, {"an earlier title", "http://earlier"}), std::nullopt);
-    const std::string before = contentOf(mp3);
-    const std::string copy = folder.file("copy.mp3");
-    const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(writeTaggedCopy(mp3, fd, {"Title", "http://a"}), std::nullopt);
-    ::close(fd);
+    const std::string roomy = folder.file("Roomy.mp3");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=30"), QStringLiteral("-c:a"),
+                  QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("160k"),
+                  QStringLiteral("-metadata_header_padding"), QStringLiteral("4096"),
+                  QString::fromStdString(roomy)});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    const std::string before = contentOf(roomy);
+    ASSERT_GT(before.size(), 10U);
 
-    EXPECT_EQ(contentOf(mp3), before) << "the MP3 itself is only read";
-    TagLib::MPEG::File file(copy.c_str());
+    EXPECT_EQ(writeTagsInPlace(roomy, {"Title", "http://a"}), std::nullopt);
+
+    const std::string after = contentOf(roomy);
+    const auto tagSize = [](const std::string& content) {
+        return TagLib::ID3v2::Header(TagLib::ByteVector(content.data(), 10)).completeTagSize();
+    };
+    EXPECT_EQ(tagSize(after), tagSize(before)) << "the tag took the room left for it";
+    EXPECT_EQ(after.substr(tagSize(after)), before.substr(tagSize(before)))
+        << "the sound is untouched";
+    TagLib::MPEG::File file(roomy.c_str());
     ASSERT_TRUE(file.hasID3v2Tag());
     TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
     EXPECT_EQ(tag->title(), TagLib::String("Title"));
     const auto sources = tag->frameListMap()["WOAS"];
     ASSERT_EQ(sources.size(), 1U);
     EXPECT_EQ(sources.front()->toString(), TagLib::String("http://a"));
-    const auto soundOf = [](const std::string& content) {
-        const TagLib::ID3v2::Header header(TagLib::ByteVector(content.data(), 10));
-        return content.substr(header.completeTagSize());
-    };
-    EXPECT_EQ(soundOf(contentOf(copy)), soundOf(before));
+    EXPECT_FALSE(tag->frameListMap()["TSSE"].isEmpty()) << "ffmpeg's own frames stay";
 }
 
-TEST_F(Mp3Tagging, ATaggedCopySaysWhetherTheMp3OrTheDiskFailed)
+TEST_F(Mp3Tagging, InPlaceAFileThatIsNoMp3IsLeftAsItWas)
 {
     std::ofstream(folder.file("Not audio.mp3"), std::ios::binary) << "converted";
-    const int copy = ::open(folder.path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    ASSERT_GE(copy, 0);
-    const auto notAudio = writeTaggedCopy(folder.file("Not audio.mp3"), copy, {"T", "http://a"});
-    ::close(copy);
+    const auto notAudio = writeTagsInPlace(folder.file("Not audio.mp3"), {"T", "http://a"});
     ASSERT_TRUE(notAudio.has_value());
     EXPECT_EQ(notAudio->why, "it could not be read as an MP3");
-    EXPECT_EQ(notAudio->error, 0) << "the MP3 stays as it is, untagged";
-
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0);
-    const auto diskFull = writeTaggedCopy(mp3, full, {"T", "http://a"});
-    ::close(full);
-    ASSERT_TRUE(diskFull.has_value());
-    EXPECT_EQ(diskFull->error, ENOSPC);
-    EXPECT_EQ(diskFull->why, "the tagged copy could not be written: No space left on device");
+    EXPECT_FALSE(notAudio->writeFailed) << "the MP3 stays as it is, untagged";
+    EXPECT_EQ(contentOf(folder.file("Not audio.mp3")), "converted");
 }
 
 } // namespace
