@@ -10,9 +10,10 @@
 # (50 ms) judges the latter: time the loop waited on the program's own code. Exits 3 when a bar is
 # missed, 1 when the run fails. Builds nothing.
 # Then the same on a paced site, whose video (PACED_SECONDS long) is sent at a rate that makes its
-# download take ten seconds, longer than its encode: Drevolk's whole job against `curl` fetching the
-# page and the file alone (bar 1.05), and the time from the "Drevolk" box's close to the MP3 under
-# its name (bar 100 ms).
+# download take longer than its encode (ten seconds, or one and a half times what ffmpeg alone takes
+# for it, whichever is longer): Drevolk's whole job against `curl` fetching the page and the file
+# alone (bar 1.05), and the time from the "Drevolk" box's close to the MP3 under its name (bar
+# 100 ms).
 #
 #   bench/app/whole_job.sh BUILD_DIR [RUNS] [SECONDS] [PACED_SECONDS]
 #     BUILD_DIR      a Release build whose bin/ holds whole_job_bench, standin-site and avf.dll
@@ -204,12 +205,21 @@ echo "longest stall on Drevolk's code (one event's handling, less its wait for a
     "$(field handler_at_ms "$longest_handling_line") ms (bar ${STALL_BAR_MS} ms: $stall_ok)"
 
 # The paced site: the download takes longer than the encode, which runs while the video arrives.
+# At least ten seconds, and half as long again as ffmpeg alone takes for the clip on this machine.
 make_flv "$ARTIFACTS/paced.flv" "$PACED_SECONDS"
 paced_bytes=$(stat -c %s "$ARTIFACTS/paced.flv")
+began=$(now_ns)
+ffmpeg -y -i "$ARTIFACTS/paced.flv" -f mp3 -acodec libmp3lame -b:a 160k -ar 44100 -ac 2 \
+    "$ARTIFACTS/paced.mp3" </dev/null >/dev/null 2>&1 || fail "ffmpeg could not convert"
+paced_encode_ms=$(ms_between "$began" "$(now_ns)")
+paced_download_ms=$((paced_encode_ms * 3 / 2))
+[ "$paced_download_ms" -ge $((PACED_DOWNLOAD_SECONDS * 1000)) ] ||
+    paced_download_ms=$((PACED_DOWNLOAD_SECONDS * 1000))
 restart_site --page "$VIDEO_ID=Whole Job" --video "$VIDEO_ID=$ARTIFACTS/paced.flv" \
-    --drip $((paced_bytes / PACED_DOWNLOAD_SECONDS))
+    --drip $((paced_bytes * 1000 / paced_download_ms))
 echo
-echo "paced video: ${PACED_SECONDS} s, $paced_bytes bytes sent over ${PACED_DOWNLOAD_SECONDS} s"
+echo "paced video: ${PACED_SECONDS} s, $paced_bytes bytes sent over ${paced_download_ms} ms;" \
+    "ffmpeg alone encodes it in ${paced_encode_ms} ms"
 paced_download_job() {
     local work=$ARTIFACTS/paced-reference params began ended
     rm -rf "$work"
