@@ -101,6 +101,10 @@ protected:
                            QString::fromStdString(tools.path() + ":" + std::getenv("PATH")));
         if (fedOnStdin)
             environment.insert(QStringLiteral("DREVOLK_SOURCE_ON_STDIN"), QStringLiteral("1"));
+        if (tagged) {
+            environment.insert(QStringLiteral("DREVOLK_MP3_TITLE"), QStringLiteral("Song"));
+            environment.insert(QStringLiteral("DREVOLK_MP3_SOURCE"), QStringLiteral("http://a/b"));
+        }
         converter.setProcessEnvironment(environment);
         converter.start(QString::fromStdString(program), toArguments(arguments));
         ASSERT_TRUE(converter.waitForStarted());
@@ -126,6 +130,7 @@ protected:
     QProcess converter;
     std::string errorOutput;
     bool fedOnStdin = false;
+    bool tagged = false;
 
 private:
     static SoundFiles* sounds_;
@@ -154,6 +159,20 @@ TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceed
     ASSERT_EQ(ignored.size(), 1u);
     const unsigned long long mask = std::stoull(ignored[0], nullptr, 16);
     EXPECT_TRUE(mask & (1ULL << (SIGPIPE - 1))) << "SIGPIPE is ignored";
+}
+
+// The tag is written in room ffmpeg leaves in its own, instead of on a copy of the whole output.
+TEST_F(AvfProgram, ATaggedOutputHasFfmpegLeaveRoomForItsTagAndCarriesIt)
+{
+    tagged = true;
+    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 0) << errorOutput;
+    const Words arguments = readLines(tools.file("arguments"));
+    ASSERT_GE(arguments.size(), 4u);
+    EXPECT_EQ(Words(arguments.end() - 4, arguments.end() - 1),
+              (Words{"-metadata_header_padding", "4096", "-y"}));
+    const std::string made = contentOf(output);
+    EXPECT_NE(made.find("WOAS"), std::string::npos);
+    EXPECT_NE(made.find("http://a/b"), std::string::npos);
 }
 
 TEST_F(AvfProgram, FailedConversionLeavesNothingAndAnEarlierOutputUntouched)

@@ -40,14 +40,21 @@ protected:
     static void SetUpTestSuite()
     {
         source_ = new TempFolder;
+        makeTone(source_->file("made.mp3"), 1);
+    }
+    // A tone of `seconds`, and extra options for ffmpeg's output.
+    static bool makeTone(const std::string& path, int seconds, const QStringList& options = {})
+    {
         QProcess ffmpeg;
         ffmpeg.start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("sine=frequency=440:duration=1"), QStringLiteral("-c:a"),
-                      QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("160k"),
-                      QString::fromStdString(source_->file("made.mp3"))});
-        ffmpeg.waitForFinished(60000);
+                     QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                                 QStringLiteral("-nostdin"), QStringLiteral("-f"),
+                                 QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                 QStringLiteral("sine=frequency=440:duration=%1").arg(seconds),
+                                 QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+                                 QStringLiteral("-b:a"), QStringLiteral("160k")} +
+                         options + QStringList{QString::fromStdString(path)});
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
     }
     static void TearDownTestSuite()
     {
@@ -134,15 +141,8 @@ TEST_F(Mp3Tagging, AFailureLeavesTheFileAsItWasAndNothingBeside)
 TEST_F(Mp3Tagging, InPlaceOnlyTheTagIsWrittenWhenItFitsTheRoomLeft)
 {
     const std::string roomy = folder.file("Roomy.mp3");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
-                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                  QStringLiteral("sine=frequency=440:duration=30"), QStringLiteral("-c:a"),
-                  QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("160k"),
-                  QStringLiteral("-metadata_header_padding"), QStringLiteral("4096"),
-                  QString::fromStdString(roomy)});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+    ASSERT_TRUE(
+        makeTone(roomy, 30, {QStringLiteral("-metadata_header_padding"), QStringLiteral("4096")}));
     const std::string before = contentOf(roomy);
     ASSERT_GT(before.size(), 10U);
 
