@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "converter/legacy_options.h"
+#include "converter/sound_following.h"
+#include "converter/source_tap.h"
+#include "converter/staged_output.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace drevolk {
+
+// ffmpeg's run with the check that follows it: the source passed on from standard input when it
+// arrives there, and the output read as ffmpeg writes it.
+class FollowedRun {
+public:
+    FollowedRun(LegacyConversion& conversion, const StagedOutput& staged, bool sourceOnStdin);
+    FollowedRun(const FollowedRun&) = delete;
+    FollowedRun& operator=(const FollowedRun&) = delete;
+    ~FollowedRun();
+
+    // ffmpeg's exit status, once it has ended.
+    int run();
+
+    // Once ffmpeg has ended well: nothing when its output holds, else why not.
+    std::optional<std::string> verdict();
+
+private:
+    void startCheck();
+
+    LegacyConversion& conversion_;
+    const StagedOutput& staged_;
+    const bool sourceOnStdin_;
+    std::unique_ptr<SourceTap> tap_;
+    int outputFd_ = -1;
+    std::unique_ptr<SoundFollower> check_;
+    std::string checkMissing_;
+};
+
+} // namespace drevolk
