@@ -176,6 +176,7 @@ private:
     // The program is leaving: a running conversion ends with it, a finished download waiting on
     // its box is never converted, and either job is logged.
     void interruptConversion();
+    void interruptDownloads();
     // The settings of a job's conversion to MP3, on the engine.
     void setMp3Settings(const JobRow& job);
     // The encode started while a job's video arrived ends; it never publishes anything.

@@ -12,6 +12,7 @@ void Form1::Form_QueryUnload()
 {
     RemovePreviewFile();
     interruptConversion();
+    interruptDownloads();
     AVC1_.reset();
     abandonLine();
 }
@@ -19,6 +20,7 @@ void Form1::Form_QueryUnload()
 void Form1::Form_Unload()
 {
     interruptConversion();
+    interruptDownloads();
     AVC1_.reset();
 }
 
@@ -40,6 +42,20 @@ void Form1::interruptConversion()
     // Empty when no conversion runs, or its job has ended already.
     if (const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt))
         jobEnded(*job, JobOutcome::Interrupted, "The program was closed during the conversion");
+}
+
+// A page still being read and downloads still arriving end with the window too; each address gets
+// its line in the log, so none is dropped unseen. Nothing of them is kept.
+void Form1::interruptDownloads()
+{
+    leaving_ = true;
+    if (const std::optional<std::string> address = std::exchange(fetching_, std::nullopt))
+        noteJobEnd(*address, "", "Interrupted", "The program was closed while its page was read");
+    while (lstDownload_.Count() > 0) {
+        const JobRow row = lstDownload_.Item(1);
+        lstDownload_.Remove(1);
+        noteJobEnd(row.watchPage, "", "Interrupted", "The program was closed during the download");
+    }
 }
 
 } // namespace drevolk

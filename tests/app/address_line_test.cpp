@@ -97,6 +97,10 @@ protected:
             if (fields[3] == "Not started") {
                 EXPECT_EQ(fields[4], "The program was closed");
             }
+            if (fields[3] == "Interrupted") {
+                EXPECT_EQ(fields[4].rfind("The program was closed ", 0), 0U) << fields[4];
+                EXPECT_EQ(fields[2], "") << "nothing of it is kept";
+            }
             result.push_back(fields[3] + " " + fields[1].substr(fields[1].find("v=") + 2));
         }
         return result;
@@ -170,14 +174,22 @@ const LineCase lineCases[] = {
      {"a"},
      {},
      {"Converted a"}},
-    {"closing with two waiting logs both as never started",
+    {"closing during a download with two waiting logs all three",
      true,
      {{Arrival::HandedOver, watch("a")}, {Arrival::Pasted, watch("b")}},
      2,
      End::Close,
      {},
      {},
-     {"Not started a", "Not started b"}},
+     {"Interrupted first", "Not started a", "Not started b"}},
+    {"closing while the page is read logs it too",
+     false,
+     {{Arrival::HandedOver, watch("a")}},
+     1,
+     End::Close,
+     {},
+     {},
+     {"Interrupted first", "Not started a"}},
 };
 
 TEST_P(AddressLineTest, EveryAddressThatCameDuringAJobBecomesAJobInTurn)
