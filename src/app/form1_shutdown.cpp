@@ -40,8 +40,12 @@ void Form1::interruptConversion()
     AVC1_->EndWithProgram();
     state_.IsConverting = false;
     // Empty when no conversion runs, or its job has ended already.
-    if (const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt))
+    if (const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt)) {
+        // Listed until its conversion ends; it is no download still arriving.
+        if (!job->Key.empty())
+            lstDownload_.Remove(lstDownload_.IndexOfKey(job->Key));
         jobEnded(*job, JobOutcome::Interrupted, "The program was closed during the conversion");
+    }
 }
 
 // A page still being read and downloads still arriving end with the window too; each address gets

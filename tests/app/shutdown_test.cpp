@@ -56,10 +56,9 @@ protected:
         EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
         EXPECT_FALSE(fs::exists(downloaded("Song.mp3")));
         EXPECT_EQ(completes, 0);
-        std::ifstream file(log.path());
-        std::string line;
-        std::getline(file, line);
-        EXPECT_EQ(line.substr(line.find('\t') + 1),
+        const std::vector<std::string> lines = logLines();
+        ASSERT_EQ(lines.size(), 1U) << "one line for the one job";
+        EXPECT_EQ(lines[0].substr(lines[0].find('\t') + 1),
                   page + "\t" + downloaded("Song.flv") +
                       "\tInterrupted\tThe program was closed during the conversion");
     }
