@@ -64,11 +64,7 @@ for way in "${ways[@]}"; do
     if [ "$way" = KILL ]; then
         [ "$(job_log_lines)" -eq "$lines_before" ] || fail "a killed program wrote to the job log"
     else
-        [ "$(job_log_lines)" -eq $((lines_before + 1)) ] || fail "no job log line for $way"
-        entry=$(tail -n 1 "$job_log")
-        echo "$entry"
-        [[ $entry == *$'\t'"$folder/$title.flv"$'\tInterrupted\t'* ]] ||
-            fail "the job log line does not say Interrupted: $entry"
+        expect_interrupted_line "$folder/$title.flv" "$lines_before" "$way"
     fi
 done
 echo "PASS"

@@ -27,10 +27,6 @@ for way in "${ways[@]}"; do
     [ -f "$folder/$title.flv" ] || fail "the FLV of $title is gone"
     leftovers=$(find "$folder" -mindepth 1 \( -name '*.mp3' -o -name '.*' \))
     [ -z "$leftovers" ] || fail "left after SIG$way: $leftovers"
-    [ "$(job_log_lines)" -eq $((lines_before + 1)) ] || fail "no single job log line for SIG$way"
-    entry=$(tail -n 1 "$job_log")
-    echo "$entry"
-    [[ $entry == *$'\t'"$folder/$title.flv"$'\tInterrupted\t'* ]] ||
-        fail "the job log line does not say Interrupted: $entry"
+    expect_interrupted_line "$folder/$title.flv" "$lines_before" "SIG$way"
 done
 echo "PASS"

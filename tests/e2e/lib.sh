@@ -96,6 +96,16 @@ running() {
 }
 program_left() { ! running "$program_pid"; }
 job_log_lines() { [ -f "$job_log" ] && wc -l <"$job_log" || echo 0; }
+# expect_interrupted_line FLV LINES_BEFORE WAY: the job log gained one line, for FLV, saying the
+# job was interrupted when the program left by WAY.
+expect_interrupted_line() {
+    local entry
+    [ "$(job_log_lines)" -eq $(($2 + 1)) ] || fail "no single job log line for $3"
+    entry=$(tail -n 1 "$job_log")
+    echo "$entry"
+    [[ $entry == *$'\t'"$1"$'\tInterrupted\t'* ]] ||
+        fail "the job log line does not say Interrupted: $entry"
+}
 
 # Ids of the shown windows whose title is exactly TITLE, one a line. xdotool's search ignores case
 # and sees hidden windows too (Qt keeps an unmapped one named after the program), so each
