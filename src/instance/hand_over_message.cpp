@@ -1,27 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance/hand_over_message.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 
 namespace drevolk {
 namespace {
 
 constexpr std::string_view Verb = "open";
+constexpr std::string_view Taken = "ok\n";
+constexpr std::string_view Refused = "no ";
 // The verb, a blank, the longest address.
 constexpr std::size_t MaxLineBytes = Verb.size() + 1 + MaxAddressBytes;
-
-bool isControl(char c)
-{
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
-}
 
 } // namespace
 
 bool fitsHandOver(std::string_view address)
 {
     return address.size() <= MaxAddressBytes &&
-           std::none_of(address.begin(), address.end(), isControl);
+           std::none_of(address.begin(), address.end(), isControlCharacter);
 }
 
 std::string handOverMessage(const std::optional<std::string>& address)
@@ -30,6 +28,28 @@ std::string handOverMessage(const std::optional<std::string>& address)
     if (address)
         line += ' ' + *address;
     return line + '\n';
+}
+
+std::string handOverAnswer(const std::optional<std::string>& refusal)
+{
+    if (!refusal)
+        return std::string(Taken);
+    std::string reason = refusal->substr(0, MaxAnswerBytes - Refused.size() - 1);
+    std::replace_if(reason.begin(), reason.end(), isControlCharacter, ' ');
+    return std::string(Refused) + reason + '\n';
+}
+
+HandOverReply readHandOverAnswer(std::string_view line)
+{
+    if (line == Taken)
+        return {HandOverReply::Kind::Taken, {}};
+    if (line.size() <= MaxAnswerBytes && line.starts_with(Refused) && line.ends_with('\n')) {
+        const std::string_view reason =
+            line.substr(Refused.size(), line.size() - Refused.size() - 1);
+        if (!reason.empty() && std::none_of(reason.begin(), reason.end(), isControlCharacter))
+            return {HandOverReply::Kind::Refused, std::string(reason)};
+    }
+    return {};
 }
 
 HandOverReader::State HandOverReader::take(std::string_view bytes)

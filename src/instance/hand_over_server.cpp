@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance/hand_over_server.h"
 
-#include "instance/hand_over_message.h"
-
 #include <QLocalSocket>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace drevolk {
 namespace {
@@ -23,7 +22,8 @@ void drop(QLocalSocket* peer)
 
 } // namespace
 
-HandOverServer::HandOverServer(int listeningSocket, QObject* parent) : QObject(parent)
+HandOverServer::HandOverServer(int listeningSocket, Taker taker, QObject* parent)
+    : QObject(parent), taker_(std::move(taker))
 {
     if (listeningSocket < 0)
         return;
@@ -66,11 +66,10 @@ void HandOverServer::takeConnections()
             case HandOverReader::State::Complete:
                 break;
             }
-            // Answered and let go before the window hears of it: the window may take its time.
-            peer->write(HandOverAnswer.data(), static_cast<qint64>(HandOverAnswer.size()));
+            // The peer is answered only once the window holds the address, or has said why not.
+            const std::string answer = handOverAnswer(taker_(HandOver{reader->address()}));
+            peer->write(answer.data(), static_cast<qint64>(answer.size()));
             peer->disconnectFromServer();
-            QTimer::singleShot(0, this,
-                               [this, address = reader->address()] { emit handedOver(address); });
         });
     }
 }

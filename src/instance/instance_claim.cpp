@@ -88,7 +88,7 @@ bool stillNamed(int fd, const std::string& path)
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-enum class Delivery { Delivered, Unreachable, TimedOut };
+enum class Delivery { Delivered, Refused, Garbled, Unreachable, TimedOut };
 
 // Waits for `events` on `fd` until `deadline`; false when the time is up.
 bool awaitReady(int fd, short events, Clock::time_point deadline)
@@ -107,7 +107,9 @@ bool awaitReady(int fd, short events, Clock::time_point deadline)
     }
 }
 
-Delivery deliver(const sockaddr_un& address, const std::string& message, Clock::time_point deadline)
+// Hands `message` over; `refusal` gets the window's reason when it refuses it.
+Delivery deliver(const sockaddr_un& address, const std::string& message, Clock::time_point deadline,
+                 std::string& refusal)
 {
     Descriptor peer(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (peer.get() < 0 ||
@@ -125,18 +127,34 @@ Delivery deliver(const sockaddr_un& address, const std::string& message, Clock::
             sent += static_cast<std::size_t>(n);
     }
     std::string answer;
-    while (answer.size() < HandOverAnswer.size()) {
+    while (!answer.ends_with('\n')) {
+        if (answer.size() >= MaxAnswerBytes)
+            return Delivery::Garbled;
         if (!awaitReady(peer.get(), POLLIN, deadline))
             return Delivery::TimedOut;
-        char bytes[8];
-        const ssize_t n = recv(peer.get(), bytes, HandOverAnswer.size() - answer.size(), 0);
+        char bytes[MaxAnswerBytes];
+        const ssize_t n = recv(peer.get(), bytes, MaxAnswerBytes - answer.size(), 0);
         // Closed without an answer: the window is ending, or turned this connection away.
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+        if (n == 0 && answer.empty())
+            return Delivery::Unreachable;
+        if (n == 0)
+            return Delivery::Garbled;
+        if (n < 0 && errno != EAGAIN && errno != EINTR)
             return Delivery::Unreachable;
         if (n > 0)
             answer.append(bytes, static_cast<std::size_t>(n));
     }
-    return answer == HandOverAnswer ? Delivery::Delivered : Delivery::Unreachable;
+    const HandOverReply reply = readHandOverAnswer(answer);
+    refusal = reply.reason;
+    switch (reply.kind) {
+    case HandOverReply::Kind::Taken:
+        return Delivery::Delivered;
+    case HandOverReply::Kind::Refused:
+        return Delivery::Refused;
+    case HandOverReply::Kind::Garbled:
+        break;
+    }
+    return Delivery::Garbled;
 }
 
 } // namespace
@@ -179,9 +197,14 @@ InstanceClaim InstanceClaim::claim(const std::string& folder, const std::string&
         }
         if (errno != EWOULDBLOCK)
             return {Outcome::Alone, systemError(lockPath)};
-        switch (deliver(address, message, deadline)) {
+        std::string refusal;
+        switch (deliver(address, message, deadline, refusal)) {
         case Delivery::Delivered:
             return {Outcome::HandedOver, {}};
+        case Delivery::Refused:
+            return {Outcome::Refused, refusal};
+        case Delivery::Garbled:
+            return {Outcome::Garbled, {}};
         case Delivery::TimedOut:
             return {Outcome::NoAnswer, {}};
         case Delivery::Unreachable:
@@ -226,6 +249,8 @@ std::optional<int> InstanceClaim::exitStatus() const
     case Outcome::HandedOver:
         return 0;
     case Outcome::NoAnswer:
+    case Outcome::Refused:
+    case Outcome::Garbled:
         return 1;
     case Outcome::Serving:
     case Outcome::Alone:
@@ -254,6 +279,14 @@ InstanceClaim claimWindow(const std::optional<std::string>& address)
         std::fprintf(stderr,
                      "drevolk: a Drevolk window is running but did not answer within %d s\n",
                      static_cast<int>(Patience.count()));
+        break;
+    case InstanceClaim::Outcome::Refused:
+        std::fprintf(stderr, "drevolk: the Drevolk window did not take the address: %s\n",
+                     claim.problem().c_str());
+        break;
+    case InstanceClaim::Outcome::Garbled:
+        std::fprintf(stderr, "drevolk: the program on the Drevolk window's socket gave an answer "
+                             "Drevolk does not give; the address was not handed over\n");
         break;
     case InstanceClaim::Outcome::Serving:
     case InstanceClaim::Outcome::HandedOver:

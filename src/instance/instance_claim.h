@@ -21,6 +21,10 @@ public:
         HandedOver,
         // A window holds the lock but did not answer in time.
         NoAnswer,
+        // The running window refused the address (problem() says why).
+        Refused,
+        // Whatever holds the window's socket answered what no Drevolk window says.
+        Garbled,
         // There is no channel to be had (problem() says why): this start is a window of its own.
         Alone,
     };

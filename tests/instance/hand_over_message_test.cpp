@@ -62,5 +62,37 @@ TEST(HandOverMessage, IsWhatTheReaderTakes)
     }
 }
 
+TEST(HandOverAnswer, SaysTakenOrOneBoundedLineOfWhyAndIsReadBack)
+{
+    using Kind = HandOverReply::Kind;
+    EXPECT_EQ(handOverAnswer(std::nullopt), "ok\n");
+    struct Case {
+        const char* name;
+        std::string refusal;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a reason", "The line is full", "The line is full"},
+        {"line breaks inside", "Not a valid\r\nYouTube Address", "Not a valid  YouTube Address"},
+        {"too long", std::string(1000, 'r'), std::string(MaxAnswerBytes - 4, 'r')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string answer = handOverAnswer(c.refusal);
+        EXPECT_LE(answer.size(), MaxAnswerBytes);
+        const HandOverReply reply = readHandOverAnswer(answer);
+        EXPECT_EQ(reply.kind, Kind::Refused);
+        EXPECT_EQ(reply.reason, c.reason);
+    }
+    EXPECT_EQ(readHandOverAnswer("ok\n").kind, Kind::Taken);
+    for (const std::string& garbled :
+         {std::string("ok"), std::string("OK\n"), std::string("ok \n"), std::string("no \n"),
+          std::string("no a\tb\n"), std::string("no a\nb\n"), std::string("yes\n"),
+          "no " + std::string(MaxAnswerBytes, 'r') + "\n"}) {
+        SCOPED_TRACE(garbled.substr(0, 20));
+        EXPECT_EQ(readHandOverAnswer(garbled).kind, Kind::Garbled);
+    }
+}
+
 } // namespace
 } // namespace drevolk::test

@@ -42,20 +42,22 @@ template <typename T> bool ready(const std::future<T>& future)
     return future.wait_for(0s) == std::future_status::ready;
 }
 
-// A window: the claim that serves, and what it was handed.
+// A window: the claim that serves, and what it was handed; it refuses with `refusal` when set.
 struct Window {
     explicit Window(const std::string& folder)
         : claim(InstanceClaim::claim(folder, handOverMessage(std::nullopt), 1s)),
-          server(std::make_unique<HandOverServer>(claim.takeListeningSocket()))
+          server(std::make_unique<HandOverServer>(claim.takeListeningSocket(),
+                                                  [this](const HandOver& handOver) {
+                                                      received.push_back(handOver.address);
+                                                      return refusal;
+                                                  }))
     {
-        QObject::connect(
-            server.get(), &HandOverServer::handedOver, server.get(),
-            [this](const std::optional<std::string>& address) { received.push_back(address); });
     }
 
     InstanceClaim claim;
     std::unique_ptr<HandOverServer> server;
     std::vector<std::optional<std::string>> received;
+    std::optional<std::string> refusal;
 };
 
 // A peer that is not one of ours: its own bytes on the window's socket. Whether the window
@@ -101,6 +103,54 @@ TEST(InstanceChannel, TheFirstStartServesAndALaterOneHandsItsAddressOver)
     EXPECT_EQ(window.received[1], std::nullopt);
 }
 
+TEST(InstanceChannel, ARefusedAddressIsAFailedStartWithTheWindowsReason)
+{
+    TempFolder folder;
+    Window window(folder.path());
+    window.refusal = "Already waiting:\nhttp://x";
+    auto refused = std::async(std::launch::async, [&folder] {
+        return InstanceClaim::claim(folder.path(), handOverMessage("http://x"), 10s);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(refused); }, 15000));
+    const InstanceClaim claim = refused.get();
+    EXPECT_EQ(claim.outcome(), Outcome::Refused);
+    EXPECT_EQ(claim.problem(), "Already waiting: http://x");
+    EXPECT_EQ(claim.exitStatus(), 1);
+    EXPECT_EQ(window.received, std::vector<std::optional<std::string>>{"http://x"});
+}
+
+// Something else listening where the window's socket is: it reads the line and answers its own.
+TEST(InstanceChannel, AnAnswerNoWindowGivesIsAFailedStart)
+{
+    for (const std::string& answer :
+         {std::string("OK\n"), std::string("ok"), std::string("ok\nok\n"), std::string("no \n"),
+          std::string("no reason"), std::string(MaxAnswerBytes + 1, 'n')}) {
+        SCOPED_TRACE(answer.substr(0, 20));
+        TempFolder folder;
+        // The lock is held, as by a window, but the socket is another's.
+        const int lock = open(folder.file("drevolk.lock").c_str(), O_RDWR | O_CREAT, 0600);
+        ASSERT_EQ(flock(lock, LOCK_EX), 0);
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = folder.file("drevolk.socket");
+        std::copy(path.begin(), path.end(), address.sun_path);
+        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        auto later = startLater(folder.path(), "http://x");
+        const int peer = accept(listener, nullptr, nullptr);
+        ASSERT_GE(peer, 0);
+        char line[64];
+        ASSERT_GT(recv(peer, line, sizeof line, 0), 0);
+        static_cast<void>(send(peer, answer.data(), answer.size(), MSG_NOSIGNAL));
+        close(peer);
+        ASSERT_EQ(later.wait_for(15s), std::future_status::ready);
+        EXPECT_EQ(later.get(), Outcome::Garbled);
+        close(listener);
+        close(lock);
+    }
+}
+
 TEST(InstanceChannel, ASocketLeftByAKilledWindowIsReplaced)
 {
     TempFolder folder;
@@ -143,10 +193,11 @@ TEST(InstanceChannel, StartsAtOnceMakeOneWindowAndHandTheRestOver)
                     if (other.valid() && ready(other)) {
                         auto claim = std::make_unique<InstanceClaim>(other.get());
                         if (claim->outcome() == Outcome::Serving) {
-                            servers.push_back(
-                                std::make_unique<HandOverServer>(claim->takeListeningSocket()));
-                            QObject::connect(servers.back().get(), &HandOverServer::handedOver,
-                                             servers.back().get(), [&received] { ++received; });
+                            servers.push_back(std::make_unique<HandOverServer>(
+                                claim->takeListeningSocket(), [&received](const HandOver&) {
+                                    ++received;
+                                    return std::optional<std::string>();
+                                }));
                         }
                         handedOver += claim->outcome() == Outcome::HandedOver;
                         windows.push_back(std::move(claim));

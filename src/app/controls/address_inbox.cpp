@@ -15,11 +15,14 @@ constexpr int RetryMs = 100;
 } // namespace
 
 AddressInbox::AddressInbox(MainWindow& window, int listeningSocket)
-    : window_(window), server_(listeningSocket)
+    : window_(window),
+      server_(listeningSocket, [this](const HandOver& handOver) -> std::optional<std::string> {
+          take(handOver.address);
+          return std::nullopt;
+      })
 {
     delivery_.setSingleShot(true);
     connect(&delivery_, &QTimer::timeout, this, &AddressInbox::deliver);
-    connect(&server_, &HandOverServer::handedOver, this, &AddressInbox::take);
 }
 
 void AddressInbox::take(const std::optional<std::string>& address)
