@@ -46,6 +46,17 @@ std::size_t instrNoCase(std::string_view haystack, std::string_view needle, std:
     return static_cast<std::size_t>(hit - haystack.begin()) + 1;
 }
 
+bool isControlCharacter(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+bool holdsControlCharacter(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), isControlCharacter);
+}
+
 bool isUtf8(std::string_view bytes)
 {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

@@ -20,6 +20,10 @@ std::size_t instrNoCase(std::string_view haystack, std::string_view needle, std:
 
 // True when `bytes` are valid UTF-8, as the window reads them.
 bool isUtf8(std::string_view bytes);
+
+// An ASCII control character: it may end or break a line of a protocol or a file.
+bool isControlCharacter(char c);
+bool holdsControlCharacter(std::string_view bytes);
 // Shows bytes as UTF-8 when they are valid UTF-8, else one Latin-1 character per byte.
 QString toDisplayText(std::string_view bytes);
 // What the user typed, as the bytes the program works with.

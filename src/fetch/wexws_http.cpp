@@ -79,7 +79,8 @@ void WexwsHTTP::geturl(const std::string& address)
     processTextAccumulator().ResetText();
     const std::size_t scheme = instrNoCase(address, "://");
     const std::size_t hostStart = scheme == 0 ? 1 : scheme + 3;
-    if (address.size() <= hostStart + 3) {
+    // A line break would end the request line early and let the address write lines of its own.
+    if (address.size() <= hostStart + 3 || holdsControlCharacter(address)) {
         emit httpError("Invalid URL", "0");
         return;
     }

@@ -94,14 +94,17 @@ TEST_P(GeturlAddress, FindsTheHostOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, GeturlAddress,
-    ::testing::Values(AddressCase{"", "", {"error No URL specified|0", "error Invalid URL|0"}},
-                      AddressCase{"http://abcd", "", {"error Invalid URL|0"}},
-                      AddressCase{"http://abcde", "abcde", {}},
-                      AddressCase{"http://ab/cd/e", "ab/cd", {}},
-                      AddressCase{"HTTP://www.youtube.com/watch?v=x", "www.youtube.com", {}},
-                      AddressCase{"www.youtube.com/watch?v=abc", "www.youtube.com", {}},
-                      AddressCase{"abcd", "", {"error Invalid URL|0"}},
-                      AddressCase{"abcde", "abcde", {}}));
+    ::testing::Values(
+        AddressCase{"", "", {"error No URL specified|0", "error Invalid URL|0"}},
+        AddressCase{"http://abcd", "", {"error Invalid URL|0"}},
+        AddressCase{"http://abcde", "abcde", {}}, AddressCase{"http://ab/cd/e", "ab/cd", {}},
+        AddressCase{"HTTP://www.youtube.com/watch?v=x", "www.youtube.com", {}},
+        AddressCase{"www.youtube.com/watch?v=abc", "www.youtube.com", {}},
+        AddressCase{"abcd", "", {"error Invalid URL|0"}},
+        AddressCase{"http://www.youtube.com/watch?v=a\r\nHost: b", "", {"error Invalid URL|0"}},
+        AddressCase{"http://www.youtube.com/watch?v=a\nb", "", {"error Invalid URL|0"}},
+        AddressCase{"http://www.youtube.com/watch?v=\ta", "", {"error Invalid URL|0"}},
+        AddressCase{"abcde", "abcde", {}}));
 
 TEST_F(WexwsHTTPScripted, PortTextThatIsNoNumberEndsInAnError)
 {
