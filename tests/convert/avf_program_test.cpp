@@ -103,7 +103,8 @@ protected:
             environment.insert(QStringLiteral("DREVOLK_SOURCE_ON_STDIN"), QStringLiteral("1"));
         if (tagged) {
             environment.insert(QStringLiteral("DREVOLK_MP3_TITLE"), QStringLiteral("Song"));
-            environment.insert(QStringLiteral("DREVOLK_MP3_SOURCE"), QStringLiteral("http://a/b"));
+            environment.insert(QStringLiteral("DREVOLK_MP3_SOURCE"),
+                               QString::fromStdString(source));
         }
         converter.setProcessEnvironment(environment);
         converter.start(QString::fromStdString(program), toArguments(arguments));
@@ -131,6 +132,7 @@ protected:
     std::string errorOutput;
     bool fedOnStdin = false;
     bool tagged = false;
+    std::string source = "http://a/b";
 
 private:
     static SoundFiles* sounds_;
@@ -146,10 +148,9 @@ TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceed
     EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", "-ab", "160", output}), 0) << errorOutput;
 
     const Words arguments = readLines(tools.file("arguments"));
-    ASSERT_EQ(arguments.size(), 11u);
+    ASSERT_EQ(arguments.size(), 10u);
     EXPECT_EQ(Words(arguments.begin(), arguments.end() - 1),
-              (Words{"-nostdin", "-hide_banner", "-xerror", "-i", input, "-f", "mp3", "-b:a",
-                     "160k", "-y"}));
+              (Words{"-nostdin", "-hide_banner", "-i", input, "-f", "mp3", "-b:a", "160k", "-y"}));
     EXPECT_EQ(arguments.back().rfind("/proc/self/fd/", 0), 0u)
         << "ffmpeg writes to a file with no name: " << arguments.back();
     EXPECT_EQ(contentOf(output), whole());
@@ -161,18 +162,34 @@ TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceed
     EXPECT_TRUE(mask & (1ULL << (SIGPIPE - 1))) << "SIGPIPE is ignored";
 }
 
-// The tag is written in room ffmpeg leaves in its own, instead of on a copy of the whole output.
-TEST_F(AvfProgram, ATaggedOutputHasFfmpegLeaveRoomForItsTagAndCarriesIt)
+// The tag is written in room ffmpeg leaves in its own, sized for it, instead of on a copy of the
+// whole output; where there is no room the MP3 stays whole and untagged.
+TEST_F(AvfProgram, ATaggedOutputHasFfmpegLeaveRoomForItsTagAndCarriesItOrStaysWhole)
 {
     tagged = true;
-    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 0) << errorOutput;
-    const Words arguments = readLines(tools.file("arguments"));
-    ASSERT_GE(arguments.size(), 4u);
-    EXPECT_EQ(Words(arguments.end() - 4, arguments.end() - 1),
-              (Words{"-metadata_header_padding", "4096", "-y"}));
-    const std::string made = contentOf(output);
-    EXPECT_NE(made.find("WOAS"), std::string::npos);
-    EXPECT_NE(made.find("http://a/b"), std::string::npos);
+    source = std::string(8000, 'a');
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "ffmpeg left the room asked" : "no room");
+        std::filesystem::remove(tools.file("made"));
+        std::filesystem::copy_file(room ? sounds().roomy() : sounds().whole(), tools.file("made"));
+        EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 0) << errorOutput;
+        const Words arguments = readLines(tools.file("arguments"));
+        ASSERT_GE(arguments.size(), 4u);
+        EXPECT_EQ(arguments.end()[-4], "-metadata_header_padding");
+        EXPECT_GE(std::stoul(arguments.end()[-3]), source.size() + 20) << "room for the tag";
+        const std::string made = contentOf(output);
+        if (room) {
+            EXPECT_NE(made.find("WOAS"), std::string::npos);
+            EXPECT_NE(made.find(source), std::string::npos);
+            EXPECT_EQ(made.size(), std::filesystem::file_size(sounds().roomy()));
+        }
+        else {
+            EXPECT_EQ(made, whole()) << "the MP3 is kept as ffmpeg made it";
+            EXPECT_NE(errorOutput.find("The MP3 carries no title: its tag has no room"),
+                      std::string::npos)
+                << errorOutput;
+        }
+    }
 }
 
 TEST_F(AvfProgram, FailedConversionLeavesNothingAndAnEarlierOutputUntouched)
@@ -294,7 +311,7 @@ TEST_F(AvfProgram, FedOnStandardInputItChecksItsOutputAndNamesItOnlyWhenToldTo)
     EXPECT_NE(errorOutput.find("the output lasts 1.5"), std::string::npos) << errorOutput;
 }
 
-TEST_F(AvfProgram, WithoutItsCheckingModuleNothingIsNamed)
+TEST_F(AvfProgram, WithoutItsCheckingModuleFfmpegNeverRunsAndNothingIsNamed)
 {
     TempFolder alone;
     std::filesystem::copy_file(program, alone.file("avf.dll"));
@@ -303,6 +320,7 @@ TEST_F(AvfProgram, WithoutItsCheckingModuleNothingIsNamed)
     EXPECT_NE(errorOutput.find("avf.dll: " + output + ": cannot load the checking module: "),
               std::string::npos)
         << errorOutput;
+    EXPECT_FALSE(std::filesystem::exists(tools.file("arguments"))) << "ffmpeg ran";
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
 }
 

@@ -63,6 +63,7 @@ bool SoundFiles::make(int seconds)
         return runTool("ffmpeg", arguments) == 0;
     };
     return mp3(whole(), {"-ar", "44100", "-ac", "2"}) &&
+           mp3(roomy(), {"-ar", "44100", "-ac", "2", "-metadata_header_padding", "16384"}) &&
            mp3(half(), {"-ar", "44100", "-ac", "2", "-t", std::to_string(seconds / 2.0)}) &&
            mp3(mono(), {"-ar", "44100", "-ac", "1"}) &&
            mp3(at22050Hz(), {"-ar", "22050", "-ac", "2"});
