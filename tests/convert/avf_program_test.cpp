@@ -243,6 +243,8 @@ TEST_F(AvfProgram, NamesOnlyAnOutputThatDecodesAsAskedAndLastsAsLongAsItsSource)
          "the output does not decode as 44100 Hz, 2 channels"},
         {"another rate than asked", sounds().at22050Hz(),
          "the output does not decode as 44100 Hz, 2 channels"},
+        {"its start at another rate, its end and length right", sounds().startAt22050Hz(),
+         "the output does not decode as 44100 Hz, 2 channels"},
         {"no sound at all", {}, "the output cannot be read"},
     };
     const Words arguments{"-i",  input, "-y",    "-f",  "mp3", "-ab",

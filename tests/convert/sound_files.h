@@ -31,6 +31,9 @@ public:
     std::string half() const { return folder_.file("half.mp3"); }
     std::string mono() const { return folder_.file("mono.mp3"); }
     std::string at22050Hz() const { return folder_.file("22050.mp3"); }
+    // As asked but for its first second, at 22050 Hz: its end, its length and the length its
+    // header promises are right.
+    std::string startAt22050Hz() const { return folder_.file("start22050.mp3"); }
 
 private:
     TempFolder folder_;
