@@ -41,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const drevolk::LegacyConversion conversion = drevolk::readLegacyConversion(legacy);
     const std::vector<std::string>& arguments = conversion.ffmpegArguments;
-    // "ffmpeg" and its three fixed options come first, then the input as given.
-    require(arguments.size() >= 6);
+    // "ffmpeg" and its two fixed options come first, then the input as given.
+    require(arguments.size() >= 5);
     require(arguments[0] == "ffmpeg");
-    require(arguments[4] == "-i");
-    require(arguments[5] == words.front());
+    require(arguments[3] == "-i");
+    require(arguments[4] == words.front());
     require(conversion.output == words.back());
     return 0;
 }

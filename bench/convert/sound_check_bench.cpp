@@ -120,8 +120,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         const double cpu = childrenCpuMs();
         const double wall = wallNow();
-        if (run({"ffmpeg", "-nostdin", "-hide_banner", "-xerror", "-i", flv, "-f", "mp3", "-acodec",
-                 "mp3", "-b:a", "160k", "-ar", "44100", "-ac", "2", "-y", mp3}) != 0) {
+        if (run({"ffmpeg", "-nostdin", "-hide_banner", "-i", flv, "-f", "mp3", "-acodec", "mp3",
+                 "-b:a", "160k", "-ar", "44100", "-ac", "2", "-y", mp3}) != 0) {
             std::fputs("sound_check_bench: ffmpeg could not convert\n", stderr);
             return 1;
         }

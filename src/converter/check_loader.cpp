@@ -1,29 +1,56 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/check_loader.h"
 
+#include <cerrno>
+#include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace drevolk {
 
-std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error)
+namespace {
+
+std::optional<std::string> modulePath(std::string& error)
 {
     std::error_code unreadable;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", unreadable);
     if (unreadable) {
         error = "cannot find the checking module: " + unreadable.message();
-        return nullptr;
+        return std::nullopt;
     }
-    const std::string path = (program.parent_path() / CheckModuleName).string();
+    return (program.parent_path() / CheckModuleName).string();
+}
+
+} // namespace
+
+std::optional<std::string> findCheckModule()
+{
+    std::string error;
+    const auto path = modulePath(error);
+    if (!path)
+        return error;
+    if (::access(path->c_str(), R_OK) != 0)
+        return "cannot load the checking module: " + *path + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error)
+{
+    const auto path = modulePath(error);
     // Never unloaded: the follower's code lives there.
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* module = path ? ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
     const auto follow = module != nullptr
                             ? reinterpret_cast<FollowSound>(::dlsym(module, FollowSoundSymbol))
                             : nullptr;
     if (follow == nullptr) {
-        const char* why = ::dlerror();
-        error = "cannot load the checking module: " + std::string(why != nullptr ? why : path);
+        if (path) {
+            const char* why = ::dlerror();
+            error = "cannot load the checking module: " + std::string(why != nullptr ? why : *path);
+        }
+        if (request.sourcePipe >= 0)
+            ::close(request.sourcePipe);
         return nullptr;
     }
     return std::unique_ptr<SoundFollower>(follow(request));

@@ -4,6 +4,7 @@
 #include "converter/sound_following.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace drevolk {
@@ -11,8 +12,13 @@ namespace drevolk {
 // The file of the checking module, beside this program.
 inline constexpr const char* CheckModuleName = "avf-check.so";
 
+// Whether the checking module is there to be loaded: nothing when it is, else why not. Looked at
+// before ffmpeg starts, so that a conversion that could not be checked is never made.
+std::optional<std::string> findCheckModule();
+
 // Loads the checking module from beside this program and starts following `request` with it.
-// Null with `error` set when the module cannot be loaded.
+// Null with `error` set when the module cannot be loaded; the request's source pipe is then
+// closed.
 std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error);
 
 } // namespace drevolk

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/conversion.h"
 
+#include "converter/check_loader.h"
 #include "converter/disk_flush.h"
+#include "converter/ffmpeg_process.h"
 #include "converter/followed_run.h"
 #include "converter/output_tagging.h"
 #include "tag/tag_environment.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -19,6 +22,24 @@ void say(const std::string& output, const std::string& why)
     std::fprintf(stderr, "avf.dll: %s: %s\n", output.c_str(), why.c_str());
 }
 
+// A termination request noted or waiting: the output is never published after it. True with
+// `status` set when one came.
+bool endedOnRequest(const std::string& output, int& status)
+{
+    int signal = terminationRequest();
+    sigset_t pending;
+    if (signal == 0 && ::sigpending(&pending) == 0) {
+        for (const int request : {SIGTERM, SIGINT, SIGHUP})
+            if (sigismember(&pending, request) == 1)
+                signal = request;
+    }
+    if (signal == 0)
+        return false;
+    say(output, "asked to end; not published");
+    status = 128 + signal;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool sourceOnStdin,
@@ -30,6 +51,11 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
         say(output, "already exists; not overwriting");
         return nullptr;
     }
+    if (auto why = findCheckModule()) {
+        say(output, *why);
+        return nullptr;
+    }
+    StagedOutput::removeLeftovers(output);
     std::string error;
     auto staged = StagedOutput::createFor(output, conversion.formatNamed, error);
     if (!staged) {
@@ -40,21 +66,20 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
     const auto tags = tagsFromEnvironment();
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
     if (tags)
-        arguments.insert(arguments.end(), {std::string(TagRoomOption), std::string(TagRoomBytes)});
+        arguments.insert(arguments.end(), {std::string(TagRoomOption), tagRoomBytes(*tags)});
     // ffmpeg's target exists from the start, so it must not ask whether to overwrite it.
     arguments.insert(arguments.end(), {"-y", staged->target()});
     FollowedRun run(conversion, *staged, sourceOnStdin);
     status = run.run();
-    if (status != 0)
+    if (status != 0 || endedOnRequest(output, status))
         return nullptr;
     status = 1;
-
-    // ffmpeg's status alone does not say that the output is whole.
-    if (auto why = run.verdict()) {
-        say(output, *why);
+    if (auto why = run.writeFailure()) {
+        say(output, "cannot write it: " + *why);
         return nullptr;
     }
 
+    // The tag goes on before the check, which reads the output's start again as it then is.
     if (tags) {
         std::string notice;
         if (!tagOutput(*staged, *tags, notice, error)) {
@@ -65,10 +90,18 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
             std::fprintf(stderr, "%s%s\n", UntaggedNotice.data(), notice.c_str());
     }
 
+    // ffmpeg's status alone does not say that the output is whole.
+    if (auto why = run.verdict()) {
+        say(output, *why);
+        return nullptr;
+    }
+
     if (auto why = flushToDisk(staged->target())) {
         say(output, "cannot write the output to the disk: " + *why);
         return nullptr;
     }
+    if (endedOnRequest(output, status))
+        return nullptr;
     status = 0;
     return staged;
 }
@@ -76,8 +109,18 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
 int publishOutput(StagedOutput& prepared, const LegacyConversion& conversion)
 {
     const std::string& output = *conversion.output;
+    // A request that comes from now on waits until the output has its name; one that came
+    // already keeps it from getting one.
+    const sigset_t requests = requestSignals();
+    sigset_t previous;
+    ::sigprocmask(SIG_BLOCK, &requests, &previous);
+    int status = 0;
+    if (endedOnRequest(output, status))
+        return status;
     std::string error;
-    if (!prepared.commit(output, conversion.overwrite, error)) {
+    const bool named = prepared.commit(output, conversion.overwrite, error);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (!named) {
         say(output, error);
         return 1;
     }

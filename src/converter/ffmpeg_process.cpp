@@ -18,9 +18,12 @@ namespace {
 constexpr int TerminationRequests[] = {SIGTERM, SIGINT, SIGHUP};
 
 volatile sig_atomic_t runningFfmpeg = 0;
+volatile sig_atomic_t requested = 0;
 
-void passOn(int signal)
+void noteAndPassOn(int signal)
 {
+    if (requested == 0)
+        requested = signal;
     if (runningFfmpeg > 0)
         ::kill(static_cast<pid_t>(runningFfmpeg), signal);
 }
@@ -29,6 +32,8 @@ void setTerminationRequests(void (*handler)(int))
 {
     struct sigaction action = {};
     action.sa_handler = handler;
+    // Libraries' reads and writes go on as if nothing came; the request is looked at between steps.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : TerminationRequests)
         ::sigaction(signal, &action, nullptr);
@@ -36,10 +41,12 @@ void setTerminationRequests(void (*handler)(int))
 
 // In the forked child, until it runs ffmpeg.
 [[noreturn]] void becomeFfmpeg(char* const* argv, pid_t parent, int failureFd, const sigset_t& mask,
-                               int inputFd)
+                               int inputFd, int errorFd)
 {
     if (inputFd >= 0)
         ::dup2(inputFd, STDIN_FILENO);
+    if (errorFd >= 0)
+        ::dup2(errorFd, STDERR_FILENO);
     // A request that reaches us now ends us, as it would end ffmpeg.
     setTerminationRequests(SIG_DFL);
     // ffmpeg takes every request at once, even those we hold for ourselves.
@@ -55,7 +62,7 @@ void setTerminationRequests(void (*handler)(int))
 
 } // namespace
 
-StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd)
+StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd, int errorFd)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -73,11 +80,10 @@ StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd
     for (const int signal : TerminationRequests)
         sigaddset(&requests, signal);
     ::sigprocmask(SIG_BLOCK, &requests, &previous);
-    setTerminationRequests(passOn);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        becomeFfmpeg(argv.data(), parent, failure[1], previous, inputFd);
+        becomeFfmpeg(argv.data(), parent, failure[1], previous, inputFd, errorFd);
     const int forkError = errno;
     ::close(failure[1]);
     if (pid > 0)
@@ -119,6 +125,26 @@ int awaitFfmpeg(pid_t pid)
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return WEXITSTATUS(status);
+}
+
+void noteTerminationRequests()
+{
+    setTerminationRequests(noteAndPassOn);
+}
+
+int terminationRequest()
+{
+    return requested;
+}
+
+sigset_t requestSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : TerminationRequests)
+        sigaddset(&signals, signal);
+    sigaddset(&signals, SIGUSR1);
+    return signals;
 }
 
 int runFfmpeg(const std::vector<std::string>& arguments)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,10 +21,20 @@ struct StartedFfmpeg {
     int status = 0;
 };
 
-// The start of runFfmpeg; `inputFd`, when given, becomes ffmpeg's standard input.
-StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd = -1);
+// The start of runFfmpeg; `inputFd` and `errorFd`, when given, become ffmpeg's standard input
+// and error.
+StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd = -1,
+                          int errorFd = -1);
 
 // The rest of runFfmpeg: waits for ffmpeg's end and gives its exit status.
 int awaitFfmpeg(pid_t pid);
+
+// From now on, a termination request (SIGTERM, SIGINT, SIGHUP) sent to us is noted, and passed on
+// to ffmpeg while it runs, so that nothing is published after it, whenever it comes.
+void noteTerminationRequests();
+// The first termination request noted; 0 when none came.
+int terminationRequest();
+// The termination requests, and SIGUSR1 (which says publish), in one set.
+sigset_t requestSignals();
 
 } // namespace drevolk

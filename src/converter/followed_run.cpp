@@ -28,40 +28,50 @@ std::optional<int> figure(const std::optional<std::string>& value)
 
 FollowedRun::FollowedRun(LegacyConversion& conversion, const StagedOutput& staged,
                          bool sourceOnStdin)
-    : conversion_(conversion), staged_(staged), sourceOnStdin_(sourceOnStdin)
+    : conversion_(conversion), staged_(staged), sourceOnStdin_(sourceOnStdin),
+      messages_(staged.target(), *conversion.output)
 {
 }
 
 FollowedRun::~FollowedRun()
 {
-    // The check may be waiting for source bytes that will not come now.
-    if (tap_)
-        tap_->abandon();
-    check_.reset();
+    // The check may be waiting for source bytes that will not come now: the tap's end gives it
+    // the end of them.
     tap_.reset();
+    check_.reset();
     if (outputFd_ >= 0)
         ::close(outputFd_);
 }
 
 int FollowedRun::run()
 {
-    int input[2] = {-1, -1};
-    if (sourceOnStdin_ && ::pipe2(input, O_CLOEXEC) != 0) {
+    int ffmpegInput[2] = {-1, -1};
+    int checkInput[2] = {-1, -1};
+    if (sourceOnStdin_ &&
+        (::pipe2(ffmpegInput, O_CLOEXEC) != 0 || ::pipe2(checkInput, O_CLOEXEC) != 0)) {
         std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(errno));
+        for (const int fd : {ffmpegInput[0], ffmpegInput[1], checkInput[0], checkInput[1]})
+            if (fd >= 0)
+                ::close(fd);
         return 127;
     }
-    const StartedFfmpeg started = startFfmpeg(conversion_.ffmpegArguments, input[0]);
-    if (input[0] >= 0)
-        ::close(input[0]);
+    const StartedFfmpeg started =
+        startFfmpeg(conversion_.ffmpegArguments, ffmpegInput[0], messages_.ffmpegEnd());
+    messages_.started();
+    if (ffmpegInput[0] >= 0)
+        ::close(ffmpegInput[0]);
     if (started.pid < 0) {
-        if (input[1] >= 0)
-            ::close(input[1]);
+        for (const int fd : {ffmpegInput[1], checkInput[0], checkInput[1]})
+            if (fd >= 0)
+                ::close(fd);
         return started.status;
     }
     if (sourceOnStdin_)
-        tap_ = std::make_unique<SourceTap>(STDIN_FILENO, input[1]);
-    startCheck();
-    return awaitFfmpeg(started.pid);
+        tap_ = std::make_unique<SourceTap>(STDIN_FILENO, ffmpegInput[1], checkInput[1]);
+    startCheck(checkInput[0]);
+    const int status = awaitFfmpeg(started.pid);
+    messages_.finish();
+    return status;
 }
 
 std::optional<std::string> FollowedRun::verdict()
@@ -71,7 +81,7 @@ std::optional<std::string> FollowedRun::verdict()
     return check_->verdict();
 }
 
-void FollowedRun::startCheck()
+void FollowedRun::startCheck(int sourcePipe)
 {
     if (!sourceOnStdin_ && conversion_.inputs.empty()) {
         checkMissing_ = "no input to check the output against";
@@ -80,11 +90,14 @@ void FollowedRun::startCheck()
     outputFd_ = ::open(staged_.target().c_str(), O_RDONLY | O_CLOEXEC);
     if (outputFd_ < 0) {
         checkMissing_ = std::string("cannot read the output: ") + std::strerror(errno);
+        if (sourcePipe >= 0)
+            ::close(sourcePipe);
         return;
     }
     const AskedSound asked{figure(conversion_.sampleRate), figure(conversion_.channels)};
     const std::string sourcePath = sourceOnStdin_ ? "" : conversion_.inputs.front();
-    check_ = startSoundCheck({sourcePath, tap_.get(), outputFd_, asked}, checkMissing_);
+    check_ = startSoundCheck({sourcePath, sourcePipe, outputFd_, staged_.target(), asked},
+                             checkMissing_);
 }
 
 } // namespace drevolk

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/ffmpeg_messages.h"
 #include "converter/legacy_options.h"
 #include "converter/sound_following.h"
 #include "converter/source_tap.h"
@@ -13,7 +14,7 @@
 namespace drevolk {
 
 // ffmpeg's run with the check that follows it: the source passed on from standard input when it
-// arrives there, and the output read as ffmpeg writes it.
+// arrives there, the output read as ffmpeg writes it, and ffmpeg's messages passed on.
 class FollowedRun {
 public:
     FollowedRun(LegacyConversion& conversion, const StagedOutput& staged, bool sourceOnStdin);
@@ -24,15 +25,20 @@ public:
     // ffmpeg's exit status, once it has ended.
     int run();
 
-    // Once ffmpeg has ended well: nothing when its output holds, else why not.
+    // Once ffmpeg has ended: why it could not write the output, when it said so.
+    std::optional<std::string> writeFailure() { return messages_.writeFailure(); }
+
+    // Once ffmpeg has ended well and nothing more will write to its output: nothing when the
+    // output holds, else why not.
     std::optional<std::string> verdict();
 
 private:
-    void startCheck();
+    void startCheck(int sourcePipe);
 
     LegacyConversion& conversion_;
     const StagedOutput& staged_;
     const bool sourceOnStdin_;
+    FfmpegMessages messages_;
     std::unique_ptr<SourceTap> tap_;
     int outputFd_ = -1;
     std::unique_ptr<SoundFollower> check_;

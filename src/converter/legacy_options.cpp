@@ -95,10 +95,11 @@ const ValuedOption* findValuedOption(std::string_view option)
 LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArguments)
 {
     LegacyConversion conversion;
-    // Standard input is never ours to read; the banner is noise in a pipe nobody shows. Without
-    // -xerror ffmpeg reports a failed write of its output (a full disk) and still exits 0.
+    // Standard input is never ours to read; the banner is noise in a pipe nobody shows. Errors are
+    // not made fatal (-xerror): ffmpeg then steps over a damaged packet of the source, as it does
+    // alone; a failed write of the output, which it reports and still exits 0 for, is seen apart.
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
-    arguments = {"ffmpeg", "-nostdin", "-hide_banner", "-xerror"};
+    arguments = {"ffmpeg", "-nostdin", "-hide_banner"};
     const std::size_t count = legacyArguments.size();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string& argument = legacyArguments[i];

@@ -13,34 +13,29 @@
 
 namespace {
 
-constexpr int HeldSignals[] = {SIGUSR1, SIGTERM, SIGINT, SIGHUP};
-
-sigset_t heldSignals()
-{
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : HeldSignals)
-        sigaddset(&held, signal);
-    return held;
-}
-
 // The source arrives on standard input while its file is still being written: ffmpeg reads it
-// there, passed on by us so that the check reads the same bytes, and every request waits until the
-// output is made, so none is lost.
+// there, passed on by us so that the check reads the same bytes. The request to publish waits
+// until the output is made, so it is not lost.
 void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
 {
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
     for (std::size_t i = 1; i + 1 < arguments.size(); ++i)
         if (arguments[i] == "-i")
             arguments[i + 1] = "pipe:0";
-    const sigset_t held = heldSignals();
-    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+    sigset_t publish;
+    sigemptyset(&publish);
+    sigaddset(&publish, SIGUSR1);
+    ::sigprocmask(SIG_BLOCK, &publish, nullptr);
 }
 
 // True when told to publish; false when told to end, or the request could not be awaited.
 bool awaitPublish()
 {
-    const sigset_t held = heldSignals();
+    // Requests wait for this from now on, and one that came before ends it at once.
+    const sigset_t held = drevolk::requestSignals();
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+    if (drevolk::terminationRequest() != 0)
+        return false;
     int signal = 0;
     while ((signal = ::sigwaitinfo(&held, nullptr)) < 0) {
         if (errno != EINTR)
@@ -59,6 +54,7 @@ int main(int argc, char** argv)
     // The program that reads our output may close before we finish; the conversion still ends
     // as it should instead of dying on its next message.
     std::signal(SIGPIPE, SIG_IGN);
+    drevolk::noteTerminationRequests();
     drevolk::LegacyConversion conversion =
         drevolk::readLegacyConversion(std::vector<std::string>(argv + 1, argv + argc));
     if (!conversion.output)

@@ -3,10 +3,21 @@
 
 namespace drevolk {
 
+namespace {
+
+constexpr std::size_t RewrittenFramesBytes = 512;
+
+} // namespace
+
+std::string tagRoomBytes(const Mp3Tags& tags)
+{
+    return std::to_string(tagFramesBytes(tags) + RewrittenFramesBytes);
+}
+
 bool tagOutput(const StagedOutput& made, const Mp3Tags& tags, std::string& notice,
                std::string& error)
 {
-    const auto failure = writeTagsInPlace(made.target(), tags);
+    const auto failure = writeTagsInRoom(made.target(), tags);
     if (!failure)
         return true;
     if (failure->writeFailed) {

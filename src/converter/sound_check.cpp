@@ -14,7 +14,6 @@
 #include <deque>
 #include <fcntl.h>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -43,9 +42,6 @@ public:
     }
 
     bool usable() const { return codec_ != nullptr; }
-
-    // Starts again after a gap in the packets.
-    void restart() { avcodec_flush_buffers(codec_.get()); }
 
     // Decodes one packet; when `checked`, it must decode into sound of the asked form.
     bool decode(const AVPacket& packet, bool checked)
@@ -87,13 +83,70 @@ std::string describe(const AskedSound& asked)
 struct Measured {
     double seconds = 0;
     std::optional<std::string> problem;
+    // The longest packet, in seconds.
+    double longestPacket = 0;
 };
 
-Measured measureSource(const std::string& path, ByteSource* bytes, const std::atomic<bool>& stopped)
+// Reads what arrives on a pipe; what libavformat skips is thrown away in the kernel, never copied.
+class PipeInput {
+public:
+    explicit PipeInput(int pipe) : pipe_(pipe), nothing_(::open("/dev/null", O_WRONLY | O_CLOEXEC))
+    {
+    }
+    ~PipeInput()
+    {
+        ::close(pipe_);
+        if (nothing_ >= 0)
+            ::close(nothing_);
+    }
+    PipeInput(const PipeInput&) = delete;
+    PipeInput& operator=(const PipeInput&) = delete;
+
+    int read(unsigned char* into, int size)
+    {
+        for (;;) {
+            const ssize_t count = ::read(pipe_, into, static_cast<std::size_t>(size));
+            if (count >= 0 || errno != EINTR)
+                return static_cast<int>(count);
+        }
+    }
+
+    std::int64_t skip(std::int64_t count)
+    {
+        std::int64_t skipped = 0;
+        unsigned char piece[4096];
+        while (skipped < count) {
+            const auto left = static_cast<std::size_t>(count - skipped);
+            ssize_t moved = nothing_ >= 0
+                                ? ::splice(pipe_, nullptr, nothing_, nullptr, left, SPLICE_F_MOVE)
+                                : -1;
+            if (moved < 0 && errno != EINTR)
+                moved = ::read(pipe_, piece, std::min(left, sizeof piece));
+            if (moved == 0)
+                break;
+            if (moved < 0 && errno == EINTR)
+                continue;
+            if (moved < 0)
+                return -1;
+            skipped += moved;
+        }
+        return skipped;
+    }
+
+private:
+    const int pipe_;
+    const int nothing_;
+};
+
+Measured measureSource(const std::string& path, int pipe, const std::atomic<bool>& stopped)
 {
+    std::optional<PipeInput> arriving;
     std::optional<CustomInput> input;
-    if (bytes != nullptr)
-        input.emplace([bytes](unsigned char* into, int size) { return bytes->read(into, size); });
+    if (pipe >= 0) {
+        arriving.emplace(pipe);
+        input.emplace([&](unsigned char* into, int size) { return arriving->read(into, size); },
+                      [&](std::int64_t count) { return arriving->skip(count); });
+    }
     SoundReader reader;
     if (auto why = reader.open(path, input ? &*input : nullptr))
         return {0, "the source " + *why};
@@ -104,6 +157,7 @@ Measured measureSource(const std::string& path, ByteSource* bytes, const std::at
     return {*length, std::nullopt};
 }
 
+// The whole output read as it grows: its length, and that its last packets decode as asked.
 Measured measureMade(GrowingFile& made, const AskedSound& asked)
 {
     CustomInput input([&made](unsigned char* into, int size) { return made.read(into, size); });
@@ -113,15 +167,12 @@ Measured measureMade(GrowingFile& made, const AskedSound& asked)
     FrameChecker checker(reader.stream(), asked);
     if (!checker.usable())
         return {0, "the output's sound cannot be decoded"};
-    std::size_t count = 0;
     std::deque<Packet> last;
     std::string problem;
+    std::int64_t longest = 0;
     const std::optional<double> length = reader.read(
         [&](AVPacket& packet) {
-            ++count;
-            // The first two lack the frames their bit reservoir reaches back to.
-            if (count <= EndPackets)
-                return checker.decode(packet, count > 2);
+            longest = std::max(longest, packet.duration);
             last.emplace_back(av_packet_clone(&packet));
             if (last.size() > EndPackets)
                 last.pop_front();
@@ -131,26 +182,63 @@ Measured measureMade(GrowingFile& made, const AskedSound& asked)
     const std::string asSound = "the output does not decode as " + describe(asked);
     if (!length)
         return {0, problem.empty() ? asSound : "the output " + problem};
-    checker.restart();
+    // The first two lack the frames their bit reservoir reaches back to.
     for (std::size_t i = 0; i < last.size(); ++i)
         if (!checker.decode(*last[i], i >= 2))
             return {0, asSound};
+    const double packet = static_cast<double>(longest) * av_q2d(reader.stream().time_base);
+    return {*length, std::nullopt, packet};
+}
+
+// The output's start read again once nothing more will write to it: it decodes as asked, and
+// says how long it is. Nothing when it holds, else why not.
+struct Start {
+    std::optional<std::string> problem;
+    std::optional<double> promised;
+    std::string format;
+};
+
+Start refused(std::string why)
+{
+    return {std::move(why), std::nullopt, {}};
+}
+
+Start checkStart(const std::string& path, const AskedSound& asked)
+{
+    SoundReader reader;
+    if (auto why = reader.open(path))
+        return refused("the output " + *why);
+    FrameChecker checker(reader.stream(), asked);
+    if (!checker.usable())
+        return refused("the output's sound cannot be decoded");
+    std::size_t count = 0;
+    std::string problem;
+    const std::string asSound = "the output does not decode as " + describe(asked);
+    const auto read = reader.read(
+        [&](AVPacket& packet) {
+            ++count;
+            return count <= EndPackets && checker.decode(packet, count > 2);
+        },
+        problem);
+    if (!read && !problem.empty())
+        return refused("the output " + problem);
+    if (count <= EndPackets && !read)
+        return refused(asSound);
     if (!checker.decodedAny())
-        return {0, "the output holds no " + describe(asked)};
-    return {*length, std::nullopt};
+        return refused("the output holds no " + describe(asked));
+    return {std::nullopt, reader.promisedSeconds(), reader.formatName()};
 }
 
 class FollowingCheck : public SoundFollower {
 public:
-    explicit FollowingCheck(const FollowRequest& request) : made_(request.outputFd)
+    explicit FollowingCheck(const FollowRequest& request)
+        : made_(request.outputFd), outputPath_(request.outputPath), asked_(request.asked)
     {
         av_log_set_level(AV_LOG_QUIET);
-        sourceReading_ =
-            std::thread([this, path = request.sourcePath, bytes = request.sourceBytes] {
-                source_ = measureSource(path, bytes, stopped_);
-            });
-        madeReading_ =
-            std::thread([this, asked = request.asked] { output_ = measureMade(made_, asked); });
+        sourceReading_ = std::thread([this, path = request.sourcePath, pipe = request.sourcePipe] {
+            source_ = measureSource(path, pipe, stopped_);
+        });
+        madeReading_ = std::thread([this] { output_ = measureMade(made_, asked_); });
     }
     ~FollowingCheck() override
     {
@@ -169,10 +257,26 @@ public:
             return source_.problem;
         if (output_.problem)
             return output_.problem;
+        const Start start = checkStart(outputPath_, asked_);
+        if (start.problem)
+            return start.problem;
+        char text[160];
+        // An MP3 gets its length in its header once all of it has been written; a failed write
+        // leaves none, or another. Read as it grew, its header frame may count as one packet more.
+        if (start.format == "mp3" &&
+            (!start.promised ||
+             std::abs(output_.seconds - *start.promised) > output_.longestPacket + 1e-6)) {
+            if (!start.promised)
+                return "the output was not written to its end: its header says no length";
+            std::snprintf(text, sizeof text,
+                          "the output was not written to its end: it holds %.2f s, its header "
+                          "says %.2f s",
+                          output_.seconds, *start.promised);
+            return text;
+        }
         const double allowed =
             std::max(source_.seconds * RelativeTolerance, AbsoluteToleranceSeconds);
         if (std::abs(output_.seconds - source_.seconds) > allowed) {
-            char text[128];
             std::snprintf(text, sizeof text, "the output lasts %.2f s, its source's sound %.2f s",
                           output_.seconds, source_.seconds);
             return text;
@@ -189,6 +293,8 @@ private:
     }
 
     GrowingFile made_;
+    const std::string outputPath_;
+    const AskedSound asked_;
     std::atomic<bool> stopped_ = false;
     Measured source_;
     Measured output_;
@@ -209,7 +315,7 @@ std::optional<std::string> checkSound(const std::string& source, const std::stri
     const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return "the output cannot be read: " + std::string(std::strerror(errno));
-    auto check = followSound({source, nullptr, fd, asked});
+    auto check = followSound({source, -1, fd, made, asked});
     auto why = check->verdict();
     check.reset();
     ::close(fd);

@@ -12,35 +12,32 @@ struct AskedSound {
     std::optional<int> channels;
 };
 
-// The source's bytes as they arrive, in order.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Waits until some bytes are there and copies at most `size` of them; 0 at their end.
-    virtual int read(unsigned char* into, int size) = 0;
-};
-
 // What to follow: the source, as a whole file or as arriving bytes, and the output ffmpeg writes.
 struct FollowRequest {
     // The source's path, when it is whole already.
     std::string sourcePath;
-    // Else its bytes as ffmpeg receives them; it must outlive the following.
-    ByteSource* sourceBytes = nullptr;
+    // Else the read end of a pipe that carries its bytes as ffmpeg receives them, taken over by
+    // the following: it is closed as soon as the source has been read, or the reading ends.
+    int sourcePipe = -1;
     // The output, read as it grows; not closed.
     int outputFd = -1;
+    // The same output, to be opened again once it is whole.
+    std::string outputPath;
     AskedSound asked;
 };
 
 // Checks ffmpeg's output while ffmpeg writes it, so little is left to read when it ends: the output
-// decodes, its sound has the asked rate and channels, and it lasts as long as the source's sound
-// (within 1 % or half a second). Every packet of both is read, so a short file is seen even when
-// its header promises more; only the first and last packets are decoded, which keeps the check
-// cheap beside the conversion. Destroyed before a verdict, it stops reading at once.
+// decodes, its sound has the asked rate and channels, it holds what its own header promises (so a
+// write that failed at its end is seen), and it lasts as long as the source's sound (within 1 % or
+// half a second). Every packet of both is read, so a short file is seen even when its header
+// promises more; only the first and last packets are decoded, which keeps the check cheap beside
+// the conversion. Destroyed before a verdict, it stops reading at once.
 class SoundFollower {
 public:
     virtual ~SoundFollower() = default;
-    // Once the output is whole (ffmpeg ended well): reads what is left of both and says whether
-    // they hold. Nothing when they do, else why not.
+    // Once the output is whole and nothing more will touch it: reads what is left of both, reads
+    // the output's start again as it is now, and says whether they hold. Nothing when they do,
+    // else why not.
     virtual std::optional<std::string> verdict() = 0;
 };
 

@@ -7,7 +7,6 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
 
 namespace drevolk {
 
@@ -18,16 +17,22 @@ std::string avError(int code)
     return text;
 }
 
-CustomInput::CustomInput(Read read) : read_(std::move(read))
+CustomInput::CustomInput(Read read, Skip skip) : read_(std::move(read)), skip_(std::move(skip))
 {
-    constexpr int BufferSize = 64 * 1024;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(BufferSize));
+    // Small, so that what lies beyond libavformat's short reach is passed over rather than read.
+    const int bufferSize = skip_ ? 16 * 1024 : 64 * 1024;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(static_cast<std::size_t>(bufferSize)));
     if (buffer == nullptr)
         return;
-    context_ =
-        avio_alloc_context(buffer, BufferSize, 0, this, &CustomInput::readPacket, nullptr, nullptr);
-    if (context_ == nullptr)
+    context_ = avio_alloc_context(buffer, bufferSize, 0, this, &CustomInput::readPacket, nullptr,
+                                  skip_ ? &CustomInput::seek : nullptr);
+    if (context_ == nullptr) {
         av_free(buffer);
+        return;
+    }
+    // Forward only; a seek back fails, which no demuxer needs of a stream read once.
+    if (skip_)
+        context_->seekable = AVIO_SEEKABLE_NORMAL;
 }
 
 CustomInput::~CustomInput()
@@ -41,10 +46,30 @@ CustomInput::~CustomInput()
 
 int CustomInput::readPacket(void* opaque, std::uint8_t* into, int size)
 {
-    const int count = static_cast<CustomInput*>(opaque)->read_(into, size);
+    auto* input = static_cast<CustomInput*>(opaque);
+    const int count = input->read_(into, size);
     if (count == 0)
         return AVERROR_EOF;
-    return count > 0 ? count : AVERROR(errno != 0 ? errno : EIO);
+    if (count < 0)
+        return AVERROR(errno != 0 ? errno : EIO);
+    input->position_ += count;
+    return count;
+}
+
+std::int64_t CustomInput::seek(void* opaque, std::int64_t offset, int whence)
+{
+    auto* input = static_cast<CustomInput*>(opaque);
+    if (whence == SEEK_CUR)
+        offset += input->position_;
+    else if (whence != SEEK_SET)
+        return AVERROR(ENOSYS);
+    if (offset < input->position_)
+        return AVERROR(ESPIPE);
+    const std::int64_t skipped = input->skip_(offset - input->position_);
+    if (skipped < 0)
+        return AVERROR(errno != 0 ? errno : EIO);
+    input->position_ += skipped;
+    return input->position_;
 }
 
 std::optional<std::string> SoundReader::open(const std::string& path, const CustomInput* input)
@@ -77,8 +102,8 @@ std::optional<double> SoundReader::read(const std::function<bool(AVPacket&)>& ta
                                         std::string& problem)
 {
     Packet packet(av_packet_alloc());
-    std::int64_t first = std::numeric_limits<std::int64_t>::max();
-    std::int64_t end = std::numeric_limits<std::int64_t>::min();
+    const AVRational base = stream().time_base;
+    SoundLength length(base.num > 0 ? base.den / base.num : 1);
     for (;;) {
         const int code = av_read_frame(format_.get(), packet.get());
         if (code == AVERROR_EOF)
@@ -88,19 +113,53 @@ std::optional<double> SoundReader::read(const std::function<bool(AVPacket&)>& ta
             return std::nullopt;
         }
         if (packet->stream_index == stream_) {
-            const std::int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
-            if (start != AV_NOPTS_VALUE) {
-                first = std::min(first, start);
-                end = std::max(end, start + packet->duration);
-            }
+            length.add(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, packet->duration);
             if (!take(*packet))
                 return std::nullopt;
         }
         av_packet_unref(packet.get());
     }
-    if (end < first)
-        return 0.0;
-    return static_cast<double>(end - first) * av_q2d(stream().time_base);
+    return static_cast<double>(length.total()) * av_q2d(base);
+}
+
+std::optional<double> SoundReader::promisedSeconds() const
+{
+    const AVStream& sound = stream();
+    if (sound.duration == AV_NOPTS_VALUE || sound.duration <= 0)
+        return std::nullopt;
+    return static_cast<double>(sound.duration) * av_q2d(sound.time_base);
+}
+
+std::string SoundReader::formatName() const
+{
+    return format_->iformat != nullptr ? format_->iformat->name : "";
+}
+
+void SoundLength::add(std::int64_t start, std::int64_t duration)
+{
+    if (start == AV_NOPTS_VALUE) {
+        total_ += (previousStart_ ? expected() : 0) + std::max<std::int64_t>(duration, 0);
+        previousStart_.reset();
+        return;
+    }
+    if (previousStart_) {
+        const std::int64_t step = start - *previousStart_;
+        const std::int64_t limit = expected() > 0 ? 2 * expected() : second_;
+        if (step >= 0 && step <= limit) {
+            total_ += step;
+            step_ = step;
+        }
+        else {
+            total_ += expected();
+        }
+    }
+    previousStart_ = start;
+    previousDuration_ = std::max<std::int64_t>(duration, 0);
+}
+
+std::int64_t SoundLength::total() const
+{
+    return previousStart_ ? total_ + expected() : total_;
 }
 
 } // namespace drevolk

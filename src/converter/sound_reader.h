@@ -39,8 +39,12 @@ class CustomInput {
 public:
     // Like read(2): the bytes copied, 0 at the end, -1 with errno set when they cannot be had.
     using Read = std::function<int(unsigned char*, int)>;
+    // Passes over the next `count` bytes without handing them over: the count passed over, fewer
+    // at the end, -1 with errno set when they cannot be had.
+    using Skip = std::function<std::int64_t(std::int64_t count)>;
 
-    explicit CustomInput(Read read);
+    // With `skip`, libavformat may seek forward, and what it does not need is never copied.
+    explicit CustomInput(Read read, Skip skip = {});
     ~CustomInput();
     CustomInput(const CustomInput&) = delete;
     CustomInput& operator=(const CustomInput&) = delete;
@@ -50,9 +54,36 @@ public:
 
 private:
     static int readPacket(void* opaque, std::uint8_t* into, int size);
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence);
 
     Read read_;
+    Skip skip_;
+    // Where the next byte read stands in the input.
+    std::int64_t position_ = 0;
     AVIOContext* context_ = nullptr;
+};
+
+// The length of a sound from its packets, in order, in its stream's time base: from one packet's
+// start to the next one's where that follows on, else the packet's own length. A gap, stamps that
+// start again or one stray stamp thus add nothing, while stamps rounded to a coarse unit (FLV's
+// milliseconds) are not added up as rounded durations.
+class SoundLength {
+public:
+    // `second`: one second in the time base, the longest step taken on trust when a packet does
+    // not say how long it is.
+    explicit SoundLength(std::int64_t second) : second_(second) {}
+    void add(std::int64_t start, std::int64_t duration);
+    std::int64_t total() const;
+
+private:
+    std::int64_t expected() const { return previousDuration_ > 0 ? previousDuration_ : step_; }
+
+    const std::int64_t second_;
+    std::int64_t total_ = 0;
+    std::optional<std::int64_t> previousStart_;
+    std::int64_t previousDuration_ = 0;
+    // The last step that followed on.
+    std::int64_t step_ = 0;
 };
 
 // The sound of one file: its stream, read to its end.
@@ -65,9 +96,15 @@ public:
     const AVStream& stream() const { return *format_->streams[stream_]; }
 
     // Hands each packet of the sound to `take`, in order, and returns the sound's length in
-    // seconds, from the first packet's start to the last one's end. Nothing when a packet cannot
-    // be read (`problem` says why) or `take` refused one (`problem` empty).
+    // seconds: what its packets hold (see SoundLength). Nothing when a packet cannot be read
+    // (`problem` says why) or `take` refused one (`problem` empty).
     std::optional<double> read(const std::function<bool(AVPacket&)>& take, std::string& problem);
+
+    // The length the file's own header promises (an MP3's Xing or Info frame), in seconds;
+    // nothing when it promises none.
+    std::optional<double> promisedSeconds() const;
+    // The name libavformat gives the file's format ("mp3", "flv").
+    std::string formatName() const;
 
 private:
     Format format_;

@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/source_tap.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#include <vector>
 
 namespace drevolk {
 
 namespace {
 
-constexpr std::size_t PieceSize = 64 * 1024;
+// As much as one step moves: the most a pipe holds.
+constexpr std::size_t StepBytes = SourceTap::CheckPipeBytes;
 
 void setNonBlocking(int fd)
 {
@@ -22,11 +23,16 @@ void setNonBlocking(int fd)
 
 } // namespace
 
-SourceTap::SourceTap(int source, int ffmpegInput)
-    : source_(source), ffmpegInput_(ffmpegInput), stopFd_(::eventfd(0, EFD_CLOEXEC))
+SourceTap::SourceTap(int source, int ffmpegInput, int checkInput)
+    : source_(source), ffmpegInput_(ffmpegInput), checkInput_(checkInput),
+      stopFd_(::eventfd(0, EFD_CLOEXEC)), nothing_(::open("/dev/null", O_WRONLY | O_CLOEXEC))
 {
     setNonBlocking(source_);
-    setNonBlocking(ffmpegInput_);
+    for (const int input : {ffmpegInput_, checkInput_}) {
+        setNonBlocking(input);
+        // Fewer, larger steps; a pipe keeps its size when it may not grow.
+        ::fcntl(input, F_SETPIPE_SZ, CheckPipeBytes);
+    }
     thread_ = std::thread([this] { run(); });
 }
 
@@ -35,62 +41,123 @@ SourceTap::~SourceTap()
     const std::uint64_t stop = 1;
     [[maybe_unused]] const ssize_t written = ::write(stopFd_, &stop, sizeof stop);
     thread_.join();
-    if (ffmpegInput_ >= 0)
-        ::close(ffmpegInput_);
     ::close(stopFd_);
-}
-
-int SourceTap::read(unsigned char* into, int size)
-{
-    std::unique_lock lock(mutex_);
-    arrived_.wait(lock, [this] { return !kept_.empty() || ended_ || abandoned_; });
-    if (abandoned_ || kept_.empty())
-        return 0;
-    std::vector<unsigned char>& front = kept_.front();
-    const std::size_t count = std::min(front.size() - readInFront_, static_cast<std::size_t>(size));
-    std::memcpy(into, front.data() + readInFront_, count);
-    readInFront_ += count;
-    if (readInFront_ == front.size()) {
-        kept_.pop_front();
-        readInFront_ = 0;
-    }
-    return static_cast<int>(count);
-}
-
-void SourceTap::abandon()
-{
-    std::lock_guard lock(mutex_);
-    abandoned_ = true;
-    kept_.clear();
-    arrived_.notify_all();
+    if (nothing_ >= 0)
+        ::close(nothing_);
 }
 
 void SourceTap::run()
 {
-    std::vector<unsigned char> piece(PieceSize);
+    if (!spliceOn())
+        copyOn();
+    // ffmpeg and the check see the end of their input only once all of the source has passed.
+    closeInput(ffmpegInput_);
+    closeInput(checkInput_);
+}
+
+bool SourceTap::spliceOn()
+{
     for (;;) {
         if (!await(source_, POLLIN))
-            break;
+            return true;
+        std::size_t size = StepBytes;
+        if (checkInput_ >= 0) {
+            // The check gets its copy of what the source holds first; the same bytes then go to
+            // ffmpeg.
+            const ssize_t teed = ::tee(source_, checkInput_, StepBytes, SPLICE_F_NONBLOCK);
+            if (teed == 0)
+                return true;
+            if (teed < 0) {
+                if (errno == EINVAL && nothing_ >= 0)
+                    return false;
+                if (errno == EAGAIN) {
+                    if (!await(checkInput_, POLLOUT))
+                        return true;
+                }
+                else if (errno != EINTR) {
+                    // The check has read all it wants.
+                    closeInput(checkInput_);
+                }
+                continue;
+            }
+            size = static_cast<std::size_t>(teed);
+        }
+        else if (nothing_ < 0) {
+            return false;
+        }
+        if (!moveToFfmpeg(size))
+            return true;
+    }
+}
+
+bool SourceTap::moveToFfmpeg(std::size_t size)
+{
+    // Without the check, whatever the source holds now is moved, once.
+    const bool exact = checkInput_ >= 0;
+    while (size > 0) {
+        if (ffmpegInput_ >= 0 && !await(ffmpegInput_, POLLOUT))
+            return false;
+        const int target = ffmpegInput_ >= 0 ? ffmpegInput_ : nothing_;
+        const ssize_t moved =
+            ::splice(source_, nullptr, target, nullptr, size, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (moved == 0)
+            return false;
+        if (moved > 0) {
+            if (!exact)
+                return true;
+            size -= static_cast<std::size_t>(moved);
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN) {
+            if (!exact)
+                return true;
+            continue;
+        }
+        if (target == nothing_)
+            return false;
+        // ffmpeg stopped reading: the rest still reaches the check.
+        closeInput(ffmpegInput_);
+    }
+    return true;
+}
+
+void SourceTap::copyOn()
+{
+    std::vector<unsigned char> piece(StepBytes);
+    for (;;) {
+        if (!await(source_, POLLIN))
+            return;
         const ssize_t count = ::read(source_, piece.data(), piece.size());
         if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (count <= 0)
-            break;
+            return;
         const auto size = static_cast<std::size_t>(count);
-        if (ffmpegInput_ >= 0 && !passOn(piece.data(), size)) {
-            ::close(ffmpegInput_);
-            ffmpegInput_ = -1;
+        if (!writeAll(ffmpegInput_, piece.data(), size) ||
+            !writeAll(checkInput_, piece.data(), size))
+            return;
+    }
+}
+
+bool SourceTap::writeAll(int& fd, const unsigned char* data, std::size_t size)
+{
+    while (fd >= 0 && size > 0) {
+        if (!await(fd, POLLOUT))
+            return false;
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (written < 0) {
+            // Its reader has gone: the source still reaches the other.
+            closeInput(fd);
+            break;
         }
-        keep(piece.data(), size);
+        data += written;
+        size -= static_cast<std::size_t>(written);
     }
-    // ffmpeg sees the end of its input only once all of the source has passed.
-    if (ffmpegInput_ >= 0) {
-        ::close(ffmpegInput_);
-        ffmpegInput_ = -1;
-    }
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-    arrived_.notify_all();
+    return true;
 }
 
 bool SourceTap::await(int fd, short events) const
@@ -106,29 +173,11 @@ bool SourceTap::await(int fd, short events) const
     }
 }
 
-bool SourceTap::passOn(const unsigned char* data, std::size_t size)
+void SourceTap::closeInput(int& fd)
 {
-    while (size > 0) {
-        if (!await(ffmpegInput_, POLLOUT))
-            return false;
-        const ssize_t written = ::write(ffmpegInput_, data, size);
-        if (written < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (written < 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-void SourceTap::keep(const unsigned char* data, std::size_t size)
-{
-    std::lock_guard lock(mutex_);
-    if (abandoned_)
-        return;
-    kept_.emplace_back(data, data + size);
-    arrived_.notify_all();
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 } // namespace drevolk

@@ -2,9 +2,14 @@
 #include "converter/staged_output.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <signal.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +19,8 @@ namespace drevolk {
 namespace {
 
 constexpr std::string_view HiddenPrefix = "/.drevolk-";
+// The name the kernel gives a running converter.
+constexpr std::string_view ProgramName = "avf.dll";
 
 std::string folderOf(const std::string& path)
 {
@@ -40,13 +47,65 @@ std::string lastError(const char* what)
 
 mode_t creationMode()
 {
-    // The permissions an ordinary new file gets; the process mask can only be read by setting it.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    // The permissions an ordinary new file gets. The mask is read where the kernel shows it, as
+    // setting it to read it would race with other threads that make files.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 0644;
+}
+
+std::string hiddenPrefix(const std::string& folder)
+{
+    return folder + std::string(HiddenPrefix) + std::to_string(::getpid()) + "-";
+}
+
+// The pid in a hidden name of ours (".drevolk-PID-…"); nothing for any other name.
+std::optional<pid_t> ownerOf(std::string_view name)
+{
+    const std::string_view opening = HiddenPrefix.substr(1);
+    if (name.substr(0, opening.size()) != opening)
+        return std::nullopt;
+    name.remove_prefix(opening.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error != std::errc() || end == name.data() || end == name.data() + name.size() ||
+        *end != '-' || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+bool convertingNow(pid_t pid)
+{
+    if (::kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == ProgramName;
 }
 
 } // namespace
+
+void StagedOutput::removeLeftovers(const std::string& output)
+{
+    const std::string folder = folderOf(output);
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(listing)) {
+        const auto owner = ownerOf(entry->d_name);
+        if (!owner || convertingNow(*owner))
+            continue;
+        struct stat found;
+        if (::fstatat(::dirfd(listing), entry->d_name, &found, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(found.st_mode))
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
+}
 
 StagedOutput::StagedOutput(int fd, std::string target, std::string hiddenPath)
     : fd_(fd), target_(std::move(target)), hiddenPath_(std::move(hiddenPath))
@@ -78,7 +137,7 @@ std::unique_ptr<StagedOutput> StagedOutput::createFor(const std::string& output,
         }
     }
     const std::string extension = extensionOf(output);
-    std::string hidden = folder + std::string(HiddenPrefix) + "XXXXXX" + extension;
+    std::string hidden = hiddenPrefix(folder) + "XXXXXX" + extension;
     const int fd = ::mkostemps(hidden.data(), static_cast<int>(extension.size()), O_CLOEXEC);
     if (fd < 0) {
         error = lastError("cannot write in the output's folder");
@@ -105,8 +164,7 @@ bool StagedOutput::commitUnnamed(const std::string& output, bool replace, std::s
         return false;
     }
     // A link cannot replace a file, a rename can: the file gets a hidden name first, for a moment.
-    const std::string prefix =
-        folderOf(output) + std::string(HiddenPrefix) + std::to_string(::getpid()) + "-";
+    const std::string prefix = hiddenPrefix(folderOf(output));
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string hidden = prefix + std::to_string(attempt);
         if (::linkat(AT_FDCWD, target_.c_str(), AT_FDCWD, hidden.c_str(), AT_SYMLINK_FOLLOW) != 0) {

@@ -9,9 +9,14 @@ namespace drevolk {
 // Where ffmpeg writes a conversion's output until it has succeeded: a file in the output's folder
 // that has no name there, so a converter killed at any moment leaves nothing behind. When ffmpeg
 // must read the format from the file's name, or the file system refuses unnamed files, it is a
-// hidden file with the output's extension instead, removed on every ending but a kill.
+// hidden file with the output's extension instead, removed on every ending but a kill. Hidden
+// names carry the pid of the converter that made them, so that one left by a killed converter is
+// known for what it is and removed at the next conversion in that folder.
 class StagedOutput {
 public:
+    // Removes the hidden files that converters no longer running left in the output's folder.
+    static void removeLeftovers(const std::string& output);
+
     // Null with `error` set when no file can be made in that folder.
     static std::unique_ptr<StagedOutput> createFor(const std::string& output, bool nameless,
                                                    std::string& error);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -31,5 +32,13 @@ struct TaggingFailure {
 // of its own, in the file itself: when its tag leaves room enough, only the tag is written.
 // Nothing when it worked.
 std::optional<TaggingFailure> writeTagsInPlace(const std::string& path, const Mp3Tags& tags);
+
+// The bytes the title and source frames take in a tag: the room an MP3's tag must leave for them.
+std::size_t tagFramesBytes(const Mp3Tags& tags);
+
+// As writeTagsInPlace, but only in the room the MP3's tag at its start holds, so that nothing
+// else of the file moves: its tag is rewritten at its own size, and read back. An MP3 whose tag
+// has no room for them is left as it was.
+std::optional<TaggingFailure> writeTagsInRoom(const std::string& path, const Mp3Tags& tags);
 
 } // namespace drevolk

@@ -7,10 +7,7 @@
 #include <urllinkframe.h>
 
 namespace drevolk {
-namespace {
 
-// TagLib looks for a tag through a file that does not start with one, up to its first MPEG frame
-// or its end: a large file of another kind would be read whole.
 bool startsWithId3v2Tag(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -18,10 +15,9 @@ bool startsWithId3v2Tag(const std::string& path)
     return file.read(magic, sizeof magic) && std::string_view(magic, sizeof magic) == "ID3";
 }
 
-} // namespace
-
 std::optional<std::string> readSourceTag(const std::string& path)
 {
+    // A large file of another kind would otherwise be read whole.
     if (!startsWithId3v2Tag(path))
         return std::nullopt;
     TagLib::MPEG::File file(path.c_str(), false);

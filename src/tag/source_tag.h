@@ -11,4 +11,8 @@ namespace drevolk {
 // frame: only a tag at the start of the file counts, so a file of another kind is not searched.
 std::optional<std::string> readSourceTag(const std::string& path);
 
+// Whether the file at `path` starts with an ID3v2 tag. TagLib looks for a tag through a file that
+// does not start with one, up to its first MPEG frame or its end.
+bool startsWithId3v2Tag(const std::string& path);
+
 } // namespace drevolk

@@ -35,19 +35,26 @@ struct Outcome {
     std::string errors;
     std::string names;
     std::string flvDigest;
+    // Each file left in the folder with its SHA-256, one a line.
+    std::string digests;
+    bool tagged = false;
 };
 
 const char* const Convert =
     "mount -t tmpfs -o size=\"$1\" tmpfs \"$2\" || { echo 'mount failed'; exit 3; }\n"
     "cp \"$3\" \"$2/Song.flv\"\n"
-    "if [ \"$6\" = tagged ]; then\n"
-    "  export DREVOLK_MP3_TITLE='Song' DREVOLK_MP3_SOURCE='http://www.youtube.com/watch?v=abc'\n"
+    "if [ -n \"$6\" ]; then\n"
+    "  export DREVOLK_MP3_TITLE='Song' DREVOLK_MP3_SOURCE=\"$6\"\n"
     "fi\n"
     "\"$4\" -i \"$2/Song.flv\" -y -f mp3 -acodec mp3 -ab 160 -ar 44100 -ac 2 \"$2/Song.mp3\" "
     "2> \"$5\"\n"
     "echo \"status $?\"\n"
     "echo \"names $(ls -A \"$2\" | tr '\\n' ' ')\"\n"
-    "echo \"flv $(sha256sum < \"$2/Song.flv\" | cut -d' ' -f1)\"\n";
+    "echo \"flv $(sha256sum < \"$2/Song.flv\" | cut -d' ' -f1)\"\n"
+    "for file in \"$2\"/* \"$2\"/.[!.]*; do\n"
+    "  [ -e \"$file\" ] && echo \"file $(sha256sum \"$file\" | sed 's|  .*/| |')\"\n"
+    "done\n"
+    "if [ -n \"$6\" ] && grep -qF \"$6\" \"$2/Song.mp3\" 2>/dev/null; then echo tagged; fi\n";
 
 class AvfOnAFullDisk : public ::testing::Test {
 protected:
@@ -59,8 +66,9 @@ protected:
         ASSERT_TRUE(sounds.make(10)) << "ffmpeg could not make the sound files";
     }
 
-    // avf.dll converts the FLV on a file system that holds the FLV and `room` bytes more.
-    Outcome convert(std::uintmax_t room, bool tagged)
+    // avf.dll converts the FLV on a file system that holds the FLV and `room` bytes more, tagging
+    // it with `source` as its address when one is given.
+    Outcome convert(std::uintmax_t room, const std::string& source)
     {
         const std::uintmax_t size =
             pages(std::filesystem::file_size(sounds.source())) + pages(room);
@@ -73,7 +81,7 @@ protected:
                                                 QString::fromStdString(sounds.source()),
                                                 QString::fromStdString(binaryFolder() + "/avf.dll"),
                                                 QString::fromStdString(errors.file("errors")),
-                                                tagged ? QStringLiteral("tagged") : QString()});
+                                                QString::fromStdString(source)});
         EXPECT_TRUE(shell.waitForFinished(120000));
         Outcome outcome;
         std::istringstream lines(shell.readAllStandardOutput().toStdString());
@@ -87,6 +95,10 @@ protected:
                 outcome.names = value;
             else if (key == "flv")
                 outcome.flvDigest = value;
+            else if (key == "file")
+                outcome.digests += value + "\n";
+            else if (key == "tagged")
+                outcome.tagged = true;
         }
         outcome.errors = contentOf(errors.file("errors"));
         return outcome;
@@ -102,30 +114,41 @@ TEST_F(AvfOnAFullDisk, FailsWithTheReasonKeepsTheFlvWholeAndLeavesNothingPartial
 {
     const std::uintmax_t mp3 = std::filesystem::file_size(sounds.whole());
     const std::string flv = sha256Of(sounds.source());
+    const std::string address = "http://www.youtube.com/watch?v=abc";
+    // A watch address that makes a tag of 8 KB, more than ffmpeg's usual room.
+    const std::string longAddress = address + "&feature=" + std::string(8 * 1024, 'x');
     struct Row {
         const char* name;
         std::uintmax_t room;
-        bool tagged;
+        std::string source;
         bool converted;
     };
     const Row rows[] = {
-        {"the MP3 fills the disk half way", mp3 / 2, true, false},
-        {"the MP3's last bytes do not fit", mp3 - 2 * Page, true, false},
-        {"the MP3 fits with the room left for its tag", mp3 + 2 * Page, true, true},
-        {"the MP3 fits, and no tag is asked for", mp3 + 2 * Page, false, true},
+        {"the FLV fills the disk", 0, address, false},
+        {"the MP3 fills the disk half way", mp3 / 2, address, false},
+        {"the MP3's last bytes do not fit", pages(mp3) - Page, address, false},
+        {"the MP3 fits, its 8 KB tag does not", pages(mp3) + Page, longAddress, false},
+        {"the MP3 fits with the room left for its tag", mp3 + 2 * Page, address, true},
+        {"the MP3 fits with the room left for its 8 KB tag", mp3 + 5 * Page, longAddress, true},
+        {"the MP3 fits, and no tag is asked for", mp3 + 2 * Page, "", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const Outcome outcome = convert(row.room, row.tagged);
+        const Outcome outcome = convert(row.room, row.source);
+        SCOPED_TRACE("left in the folder:\n" + outcome.digests);
         EXPECT_EQ(outcome.flvDigest, flv) << "the FLV is whole";
         if (row.converted) {
             EXPECT_EQ(outcome.status, "0") << outcome.errors;
             EXPECT_EQ(outcome.names, "Song.flv Song.mp3 ");
+            EXPECT_EQ(outcome.tagged, !row.source.empty());
             continue;
         }
         EXPECT_EQ(outcome.status, "1");
-        EXPECT_NE(outcome.errors.find("No space left on device"), std::string::npos)
+        EXPECT_NE(outcome.errors.find("avf.dll: " + mountPoint.path() +
+                                      "/Song.mp3: cannot write it: No space left on device"),
+                  std::string::npos)
             << outcome.errors;
+        EXPECT_EQ(outcome.errors.find("/proc/self/fd/"), std::string::npos) << outcome.errors;
         EXPECT_EQ(outcome.errors.find("Input/output error"), std::string::npos) << outcome.errors;
         EXPECT_EQ(outcome.names, "Song.flv ") << "nothing partial is left";
     }

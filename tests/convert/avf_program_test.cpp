@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -74,6 +76,7 @@ protected:
             "for word in \"$@\"; do printf '%s\\n' \"$word\"; done > \"$here/arguments\"\n"
             "grep SigIgn /proc/$$/status | cut -f2 > \"$here/ignored\"\n"
             "eval \"out=\\${$#}\"\n"
+            "if [ -e \"$here/appear\" ]; then echo other > \"$(cat \"$here/appear\")\"; fi\n"
             "case \" $* \" in *\" pipe:0 \"*) cat > \"$here/received\" ;; esac\n"
             "head -c 1000 \"$here/made\" > \"$out\"\n"
             "if [ -e \"$here/hang\" ]; then\n" +
@@ -101,9 +104,12 @@ protected:
                            QString::fromStdString(tools.path() + ":" + std::getenv("PATH")));
         if (fedOnStdin)
             environment.insert(QStringLiteral("DREVOLK_SOURCE_ON_STDIN"), QStringLiteral("1"));
+        for (const auto& [name, value] : extraEnvironment)
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         if (tagged) {
             environment.insert(QStringLiteral("DREVOLK_MP3_TITLE"), QStringLiteral("Song"));
-            environment.insert(QStringLiteral("DREVOLK_MP3_SOURCE"), QStringLiteral("http://a/b"));
+            environment.insert(QStringLiteral("DREVOLK_MP3_SOURCE"),
+                               QString::fromStdString(source));
         }
         converter.setProcessEnvironment(environment);
         converter.start(QString::fromStdString(program), toArguments(arguments));
@@ -131,6 +137,8 @@ protected:
     std::string errorOutput;
     bool fedOnStdin = false;
     bool tagged = false;
+    std::map<std::string, std::string> extraEnvironment;
+    std::string source = "http://a/b";
 
 private:
     static SoundFiles* sounds_;
@@ -146,10 +154,9 @@ TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceed
     EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", "-ab", "160", output}), 0) << errorOutput;
 
     const Words arguments = readLines(tools.file("arguments"));
-    ASSERT_EQ(arguments.size(), 11u);
+    ASSERT_EQ(arguments.size(), 10u);
     EXPECT_EQ(Words(arguments.begin(), arguments.end() - 1),
-              (Words{"-nostdin", "-hide_banner", "-xerror", "-i", input, "-f", "mp3", "-b:a",
-                     "160k", "-y"}));
+              (Words{"-nostdin", "-hide_banner", "-i", input, "-f", "mp3", "-b:a", "160k", "-y"}));
     EXPECT_EQ(arguments.back().rfind("/proc/self/fd/", 0), 0u)
         << "ffmpeg writes to a file with no name: " << arguments.back();
     EXPECT_EQ(contentOf(output), whole());
@@ -161,18 +168,34 @@ TEST_F(AvfProgram, RunsFfmpegWithTodaysOptionsAndNamesTheOutputOnlyWhenItSucceed
     EXPECT_TRUE(mask & (1ULL << (SIGPIPE - 1))) << "SIGPIPE is ignored";
 }
 
-// The tag is written in room ffmpeg leaves in its own, instead of on a copy of the whole output.
-TEST_F(AvfProgram, ATaggedOutputHasFfmpegLeaveRoomForItsTagAndCarriesIt)
+// The tag is written in room ffmpeg leaves in its own, sized for it, instead of on a copy of the
+// whole output; where there is no room the MP3 stays whole and untagged.
+TEST_F(AvfProgram, ATaggedOutputHasFfmpegLeaveRoomForItsTagAndCarriesItOrStaysWhole)
 {
     tagged = true;
-    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 0) << errorOutput;
-    const Words arguments = readLines(tools.file("arguments"));
-    ASSERT_GE(arguments.size(), 4u);
-    EXPECT_EQ(Words(arguments.end() - 4, arguments.end() - 1),
-              (Words{"-metadata_header_padding", "4096", "-y"}));
-    const std::string made = contentOf(output);
-    EXPECT_NE(made.find("WOAS"), std::string::npos);
-    EXPECT_NE(made.find("http://a/b"), std::string::npos);
+    source = std::string(8000, 'a');
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "ffmpeg left the room asked" : "no room");
+        std::filesystem::remove(tools.file("made"));
+        std::filesystem::copy_file(room ? sounds().roomy() : sounds().whole(), tools.file("made"));
+        EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 0) << errorOutput;
+        const Words arguments = readLines(tools.file("arguments"));
+        ASSERT_GE(arguments.size(), 4u);
+        EXPECT_EQ(arguments.end()[-4], "-metadata_header_padding");
+        EXPECT_GE(std::stoul(arguments.end()[-3]), source.size() + 20) << "room for the tag";
+        const std::string made = contentOf(output);
+        if (room) {
+            EXPECT_NE(made.find("WOAS"), std::string::npos);
+            EXPECT_NE(made.find(source), std::string::npos);
+            EXPECT_EQ(made.size(), std::filesystem::file_size(sounds().roomy()));
+        }
+        else {
+            EXPECT_EQ(made, whole()) << "the MP3 is kept as ffmpeg made it";
+            EXPECT_NE(errorOutput.find("The MP3 carries no title: its tag has no room"),
+                      std::string::npos)
+                << errorOutput;
+        }
+    }
 }
 
 TEST_F(AvfProgram, FailedConversionLeavesNothingAndAnEarlierOutputUntouched)
@@ -219,6 +242,8 @@ TEST_F(AvfProgram, NamesOnlyAnOutputThatDecodesAsAskedAndLastsAsLongAsItsSource)
         {"one channel where two were asked", sounds().mono(),
          "the output does not decode as 44100 Hz, 2 channels"},
         {"another rate than asked", sounds().at22050Hz(),
+         "the output does not decode as 44100 Hz, 2 channels"},
+        {"its start at another rate, its end and length right", sounds().startAt22050Hz(),
          "the output does not decode as 44100 Hz, 2 channels"},
         {"no sound at all", {}, "the output cannot be read"},
     };
@@ -294,7 +319,7 @@ TEST_F(AvfProgram, FedOnStandardInputItChecksItsOutputAndNamesItOnlyWhenToldTo)
     EXPECT_NE(errorOutput.find("the output lasts 1.5"), std::string::npos) << errorOutput;
 }
 
-TEST_F(AvfProgram, WithoutItsCheckingModuleNothingIsNamed)
+TEST_F(AvfProgram, WithoutItsCheckingModuleFfmpegNeverRunsAndNothingIsNamed)
 {
     TempFolder alone;
     std::filesystem::copy_file(program, alone.file("avf.dll"));
@@ -303,6 +328,7 @@ TEST_F(AvfProgram, WithoutItsCheckingModuleNothingIsNamed)
     EXPECT_NE(errorOutput.find("avf.dll: " + output + ": cannot load the checking module: "),
               std::string::npos)
         << errorOutput;
+    EXPECT_FALSE(std::filesystem::exists(tools.file("arguments"))) << "ffmpeg ran";
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
 }
 
@@ -404,6 +430,120 @@ TEST_F(AvfProgram, SaysSoWhenFfmpegIsMissing)
     EXPECT_NE(converter.readAllStandardError().toStdString().find("ffmpeg was not found"),
               std::string::npos);
     EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
+}
+
+// A step on the way to the disk that fails (made to fail by a preloaded shim) fails the job.
+TEST_F(AvfProgram, AFailedStepOnTheWayToTheDiskFailsTheJob)
+{
+    struct Row {
+        const char* fault;
+        const char* reason;
+        // The MP3 already had its name when the step failed.
+        bool named;
+    };
+    const Row rows[] = {
+        {"fsync-file", "cannot write the output to the disk: Input/output error", false},
+        {"fsync-folder", "cannot write its folder to the disk: Input/output error", true},
+        {"tag-write", "the tag could not be written: Input/output error", false},
+    };
+    tagged = true;
+    std::filesystem::remove(tools.file("made"));
+    std::filesystem::copy_file(sounds().roomy(), tools.file("made"));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    extraEnvironment["ASAN_OPTIONS"] =
+        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    extraEnvironment["LD_PRELOAD"] = binaryFolder() + "/fault_shim.so";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fault);
+        writeFile(output, "old");
+        extraEnvironment["DREVOLK_TEST_FAULT"] = row.fault;
+        EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 1);
+        EXPECT_NE(errorOutput.find("avf.dll: " + output + ": " + row.reason), std::string::npos)
+            << errorOutput;
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+        if (row.named)
+            EXPECT_EQ(contentOf(output).size(), std::filesystem::file_size(sounds().roomy()));
+        else
+            EXPECT_EQ(contentOf(output), "old");
+    }
+}
+
+// A termination request that comes once ffmpeg has ended, while the MP3 is written to the disk,
+// still keeps it from being published.
+TEST_F(AvfProgram, ATerminationRequestAfterFfmpegEndedKeepsTheOutputFromItsName)
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    extraEnvironment["ASAN_OPTIONS"] =
+        std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    extraEnvironment["LD_PRELOAD"] = binaryFolder() + "/fault_shim.so";
+    extraEnvironment["DREVOLK_TEST_FAULT"] = "fsync-wait";
+    extraEnvironment["DREVOLK_TEST_MARK"] = tools.file("flushing");
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(tools.file("flushing"));
+        writeFile(output, "old");
+        start({"-i", input, "-y", "-f", "mp3", output});
+        ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(tools.file("flushing")); }));
+        ::kill(static_cast<pid_t>(converter.processId()), signal);
+        ASSERT_TRUE(converter.waitForFinished(60000));
+        EXPECT_EQ(converter.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(converter.exitCode(), 128 + signal);
+        EXPECT_EQ(namesIn(folder.path()), (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+        EXPECT_EQ(contentOf(output), "old");
+    }
+}
+
+// However it is staged and named, a published output leaves no hidden name behind; without -y
+// an output that appeared meanwhile is kept.
+TEST_F(AvfProgram, APublishedOutputLeavesNoHiddenNameAndWithoutOverwriteReplacesNothing)
+{
+    for (const bool overwrite : {true, false}) {
+        for (const bool formatNamed : {true, false}) {
+            SCOPED_TRACE(std::string(overwrite ? "-y" : "no -y") +
+                         (formatNamed ? ", unnamed staging" : ", hidden staging"));
+            std::filesystem::remove(output);
+            Words arguments{"-i", input};
+            if (overwrite)
+                arguments.push_back("-y");
+            if (formatNamed)
+                arguments.insert(arguments.end(), {"-f", "mp3"});
+            arguments.push_back(output);
+            EXPECT_EQ(run(arguments), 0) << errorOutput;
+            EXPECT_EQ(namesIn(folder.path()),
+                      (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+            EXPECT_EQ(contentOf(output), whole());
+
+            if (overwrite)
+                continue;
+            std::filesystem::remove(output);
+            writeFile(tools.file("appear"), output);
+            EXPECT_EQ(run(arguments), 1);
+            std::filesystem::remove(tools.file("appear"));
+            EXPECT_NE(errorOutput.find("cannot name the output: File exists"), std::string::npos)
+                << errorOutput;
+            EXPECT_EQ(namesIn(folder.path()),
+                      (std::set<std::string>{"My Song.flv", "My Song.mp3"}));
+            EXPECT_EQ(contentOf(output), "other\n");
+        }
+    }
+}
+
+// A converter killed between naming its output twice leaves a hidden file: the next one in that
+// folder removes it, and nothing else.
+TEST_F(AvfProgram, HiddenFilesOfConvertersNoLongerRunningAreRemovedAtTheNextRun)
+{
+    const std::string gone = std::to_string(std::numeric_limits<int>::max() - 1);
+    const std::string alive = std::to_string(::getpid());
+    for (const std::string& name :
+         {".drevolk-" + gone + "-0", ".drevolk-" + gone + "-a1B2c3.mp3", ".drevolk-" + alive + "-0",
+          std::string(".drevolk-notes"), std::string("Other.mp3")})
+        writeFile(folder.file(name), "left");
+    std::filesystem::create_directory(folder.file(".drevolk-" + gone + "-folder"));
+    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 0) << errorOutput;
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::set<std::string>{"My Song.flv", "My Song.mp3", ".drevolk-notes", "Other.mp3",
+                                     ".drevolk-" + gone + "-folder"}))
+        << "a living process that is not a converter holds no hidden file either";
 }
 
 } // namespace

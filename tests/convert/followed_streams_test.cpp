@@ -3,6 +3,7 @@
 #include "converter/source_tap.h"
 #include "support/temp_folder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -85,67 +86,111 @@ struct Pipe {
         ::close(fds[end]);
         fds[end] = -1;
     }
+    // The write end, handed over.
+    int give()
+    {
+        const int fd = fds[1];
+        fds[1] = -1;
+        return fd;
+    }
     int fds[2] = {-1, -1};
 };
 
-TEST(SourceTap, PassesEveryByteOnAndKeepsThemForTheReaderEvenWhenFfmpegStopsReading)
+std::string drain(int fd)
+{
+    std::string all;
+    char piece[4096];
+    ssize_t count = 0;
+    while ((count = ::read(fd, piece, sizeof piece)) > 0)
+        all.append(piece, static_cast<std::size_t>(count));
+    return all;
+}
+
+// ffmpeg's and the check's input each get every byte of the source, from a pipe (moved in the
+// kernel) or a file (copied), whichever of them stops reading.
+TEST(SourceTap, PassesEveryByteToFfmpegAndTheCheckWhicheverStopsReading)
 {
     // As in the converter, a reader that left is an error of the write, not the end of us.
     std::signal(SIGPIPE, SIG_IGN);
-    for (const bool ffmpegReads : {true, false}) {
-        SCOPED_TRACE(ffmpegReads ? "ffmpeg reads to the end" : "ffmpeg stops reading");
-        Pipe source;
+    std::string source;
+    for (int i = 0; source.size() < 3 * 1024 * 1024; ++i)
+        source += "piece " + std::to_string(i) + ", ";
+    TempFolder folder;
+    writeAll(::open(folder.file("source").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), source);
+    struct Row {
+        const char* name;
+        bool fromFile;
+        bool ffmpegReads;
+        bool checkReads;
+    };
+    for (const Row& row : {Row{"a pipe, both read", false, true, true},
+                           Row{"a pipe, ffmpeg stops reading", false, false, true},
+                           Row{"a pipe, the check stops reading", false, true, false},
+                           Row{"a file, both read", true, true, true},
+                           Row{"a file, the check stops reading", true, true, false}}) {
+        SCOPED_TRACE(row.name);
+        Pipe arriving;
         Pipe ffmpeg;
-        if (!ffmpegReads)
+        Pipe check;
+        if (!row.ffmpegReads)
             ffmpeg.close(0);
-        SourceTap tap(source.fds[0], ffmpeg.fds[1]);
-        ffmpeg.fds[1] = -1;
-        std::thread arriving([&] {
-            for (const std::string& piece : Pieces) {
-                std::this_thread::sleep_for(20ms);
-                writeAll(source.fds[1], piece);
-            }
-            source.close(1);
-        });
-        int last = 0;
-        EXPECT_EQ(readToEnd(tap, last), Pieces[0] + Pieces[1] + Pieces[2]);
-        EXPECT_EQ(last, 0);
-        arriving.join();
-        if (ffmpegReads) {
-            std::string received(256, '\0');
-            std::string all;
-            ssize_t count = 0;
-            while ((count = ::read(ffmpeg.fds[0], received.data(), received.size())) > 0)
-                all.append(received.data(), static_cast<std::size_t>(count));
-            EXPECT_EQ(all, Pieces[0] + Pieces[1] + Pieces[2]) << "then the end of ffmpeg's input";
+        if (!row.checkReads)
+            check.close(0);
+        const int file = ::open(folder.file("source").c_str(), O_RDONLY | O_CLOEXEC);
+        std::string toFfmpeg;
+        std::string toCheck;
+        {
+            SourceTap tap(row.fromFile ? file : arriving.fds[0], ffmpeg.give(), check.give());
+            std::thread sending([&] {
+                if (!row.fromFile)
+                    writeAll(arriving.fds[1], source);
+                arriving.close(1);
+            });
+            std::thread ffmpegReading([&] {
+                if (row.ffmpegReads)
+                    toFfmpeg = drain(ffmpeg.fds[0]);
+            });
+            if (row.checkReads)
+                toCheck = drain(check.fds[0]);
+            sending.join();
+            ffmpegReading.join();
+        }
+        ::close(file);
+        if (row.ffmpegReads) {
+            EXPECT_TRUE(toFfmpeg == source) << "ffmpeg got " << toFfmpeg.size() << " bytes";
+        }
+        if (row.checkReads) {
+            EXPECT_TRUE(toCheck == source) << "the check got " << toCheck.size() << " bytes";
         }
     }
 }
 
-TEST(SourceTap, AnAbandonedTapGivesNothingMoreAndEndsWhileTheSourceIsStillOpen)
+// What waits for the check is its pipe and no more: while it reads nothing, the source is held
+// back, and ffmpeg gets at most what the check's pipe holds.
+TEST(SourceTap, WhatWaitsForTheCheckIsBoundedByItsPipe)
 {
-    Pipe source;
+    std::signal(SIGPIPE, SIG_IGN);
+    Pipe arriving;
     Pipe ffmpeg;
+    Pipe check;
+    const std::string source(8 * SourceTap::CheckPipeBytes, 'x');
+    std::string toFfmpeg;
     {
-        SourceTap tap(source.fds[0], ffmpeg.fds[1]);
-        ffmpeg.fds[1] = -1;
-        writeAll(source.fds[1], Pieces[0]);
-        std::thread abandoning([&] {
-            std::this_thread::sleep_for(30ms);
-            tap.abandon();
+        SourceTap tap(arriving.fds[0], ffmpeg.give(), check.give());
+        std::atomic<bool> sent = false;
+        std::thread sending([&] {
+            writeAll(arriving.fds[1], source);
+            sent = true;
+            arriving.close(1);
         });
-        int last = 0;
-        readToEnd(tap, last);
-        EXPECT_EQ(last, 0) << "a reader waiting for more is let go";
-        abandoning.join();
+        std::thread ffmpegReading([&] { toFfmpeg = drain(ffmpeg.fds[0]); });
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(sent) << "the source was taken in while the check read nothing";
+        check.close(0);
+        sending.join();
+        ffmpegReading.join();
     }
-    char byte;
-    ssize_t count = 0;
-    std::string received;
-    while ((count = ::read(ffmpeg.fds[0], &byte, 1)) > 0)
-        received += byte;
-    EXPECT_EQ(count, 0) << "ffmpeg's input is closed when the tap ends";
-    EXPECT_EQ(received, Pieces[0]);
+    EXPECT_EQ(toFfmpeg.size(), source.size()) << "once the check has gone, ffmpeg gets the rest";
 }
 
 } // namespace

@@ -77,7 +77,7 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
     };
     for (const RewriteRow& row : rows) {
         SCOPED_TRACE(row.name);
-        Words expected{"ffmpeg", "-nostdin", "-hide_banner", "-xerror"};
+        Words expected{"ffmpeg", "-nostdin", "-hide_banner"};
         expected.insert(expected.end(), row.present.begin(), row.present.end());
         Words legacy = row.legacy;
         const std::string output = row.output.value_or("out.mp3");

@@ -62,7 +62,15 @@ bool SoundFiles::make(int seconds)
         arguments.push_back(path);
         return runTool("ffmpeg", arguments) == 0;
     };
-    return mp3(whole(), {"-ar", "44100", "-ac", "2"}) &&
+    const std::string list = folder_.file("parts.txt");
+    std::ofstream(list) << "file '" << folder_.file("first.mp3") << "'\nfile '"
+                        << folder_.file("rest.mp3") << "'\n";
+    return mp3(folder_.file("first.mp3"), {"-ar", "22050", "-ac", "2", "-t", "1"}) &&
+           mp3(folder_.file("rest.mp3"), {"-ar", "44100", "-ac", "2", "-ss", "1"}) &&
+           runTool("ffmpeg", {"-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-i", list,
+                              "-c", "copy", "-f", "mp3", startAt22050Hz()}) == 0 &&
+           mp3(whole(), {"-ar", "44100", "-ac", "2"}) &&
+           mp3(roomy(), {"-ar", "44100", "-ac", "2", "-metadata_header_padding", "16384"}) &&
            mp3(half(), {"-ar", "44100", "-ac", "2", "-t", std::to_string(seconds / 2.0)}) &&
            mp3(mono(), {"-ar", "44100", "-ac", "1"}) &&
            mp3(at22050Hz(), {"-ar", "22050", "-ac", "2"});

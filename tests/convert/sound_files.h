@@ -25,10 +25,15 @@ public:
     std::string source() const { return folder_.file("source.flv"); }
     // What the engine asks for: 160 kbit/s, 44100 Hz, 2 channels, all of it.
     std::string whole() const { return folder_.file("whole.mp3"); }
+    // The same with 16 KiB of room in its tag.
+    std::string roomy() const { return folder_.file("roomy.mp3"); }
     // As asked but for its first half.
     std::string half() const { return folder_.file("half.mp3"); }
     std::string mono() const { return folder_.file("mono.mp3"); }
     std::string at22050Hz() const { return folder_.file("22050.mp3"); }
+    // As asked but for its first second, at 22050 Hz: its end, its length and the length its
+    // header promises are right.
+    std::string startAt22050Hz() const { return folder_.file("start22050.mp3"); }
 
 private:
     TempFolder folder_;
