@@ -7,8 +7,9 @@
 namespace drevolk {
 
 // The watch page's address that the file at `path` names in its ID3v2 source frame (WOAS), as
-// written by writeMp3Tags. Nothing when the file is missing, cannot be read, or has no such
-// frame: only a tag at the start of the file counts, so a file of another kind is not searched.
+// written by writeMp3Tags. Nothing when the file is missing, cannot be read, is not a regular
+// file (a link, a pipe, a device, a folder), or has no such frame: only a tag at the start of the
+// file counts, so a file of another kind is not searched. Never waits on what holds the name.
 std::optional<std::string> readSourceTag(const std::string& path);
 
 } // namespace drevolk
