@@ -68,6 +68,14 @@ struct Options {
                                      QStringLiteral("Shows the version.")};
 };
 
+// The toolkit's help names the program by the path it was started with, which may be any length:
+// its usage line gives way to ours.
+QString helpText()
+{
+    const QString text = Options().parser.helpText();
+    return QLatin1String(UsageLine) + text.mid(text.indexOf(QLatin1Char('\n')));
+}
+
 CommandLineRequest usageError(std::string error)
 {
     return {CommandLineRequest::Action::UsageError, std::nullopt, std::move(error)};
@@ -107,7 +115,7 @@ CommandLine readCommandLine(int argc, char** argv)
     CommandLineRequest request = parseCommandLine(QCoreApplication::arguments());
     switch (request.action) {
     case CommandLineRequest::Action::Help:
-        std::fputs(qPrintable(Options().parser.helpText()), stdout);
+        std::fputs(qPrintable(helpText()), stdout);
         return {0, std::nullopt};
     case CommandLineRequest::Action::Version:
         std::printf("drevolk %s\n", DREVOLK_VERSION);

@@ -13,36 +13,50 @@
 namespace drevolk {
 namespace {
 
-// A field never breaks the line it stands in, nor gives a terminal that shows the log a command:
-// every control character becomes one blank. Bytes 0x80 to 0x9F are control characters of their
-// own only when the text is not UTF-8; in UTF-8 the same characters take two bytes, and the line
-// and paragraph separators three.
+// A field never breaks the line it stands in, nor gives a terminal that shows the log a command,
+// and still says exactly what it held: a tab, a line end and the backslash itself are written as
+// \t, \n, \r and \\, every other control character as \xHH for each of its bytes. Bytes 0x80 to
+// 0x9F are control characters of their own only when the text is not UTF-8; in UTF-8 the same
+// characters take two bytes, and the line and paragraph separators three.
 std::string field(std::string_view text)
 {
+    static constexpr char Digits[] = "0123456789ABCDEF";
     const bool utf8 = isUtf8(text);
-    std::string cleaned;
-    cleaned.reserve(text.size());
+    std::string escaped;
+    escaped.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         const auto next = [&](std::size_t ahead) {
             return i + ahead < text.size() ? static_cast<unsigned char>(text[i + ahead]) : 0;
         };
-        if (byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80 && byte <= 0x9F)) {
-            cleaned += ' ';
-        }
-        else if (utf8 && byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-            cleaned += ' ';
-            i += 1;
-        }
-        else if (utf8 && byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-            cleaned += ' ';
-            i += 2;
-        }
+        std::size_t control = 0;
+        if (byte < 0x20 || byte == 0x7F || (!utf8 && byte >= 0x80 && byte <= 0x9F))
+            control = 1;
+        else if (utf8 && byte == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F)
+            control = 2;
+        else if (utf8 && byte == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9))
+            control = 3;
+        if (byte == '\\')
+            escaped += "\\\\";
+        else if (byte == '\t')
+            escaped += "\\t";
+        else if (byte == '\n')
+            escaped += "\\n";
+        else if (byte == '\r')
+            escaped += "\\r";
+        else if (control == 0)
+            escaped += text[i];
         else {
-            cleaned += text[i];
+            for (std::size_t at = i; at < i + control; ++at) {
+                const auto part = static_cast<unsigned char>(text[at]);
+                escaped += "\\x";
+                escaped += Digits[part >> 4];
+                escaped += Digits[part & 0xF];
+            }
+            i += control - 1;
         }
     }
-    return cleaned;
+    return escaped;
 }
 
 std::string environment(const char* name)

@@ -51,6 +51,7 @@ void CurlFileRead::startTry()
     discardBody_ = false;
     responseLength_ = -1;
     responseReceived_ = 0;
+    rangeEnd_ = 0;
     headerBytes_ = 0;
     request_ = std::make_shared<CurlRequest>(address_, limits_, from_, version_,
                                              static_cast<CurlRequest::Listener&>(*this));
@@ -86,13 +87,19 @@ void CurlFileRead::onTryEnded(CURLcode result)
 {
     silenceCheck_.stop();
     if (refusal_)
-        return fail(*refusal_);
+        return afterFailure(*refusal_);
     ReadFailure failure = failureHere();
     if (result == CURLE_OK) {
-        if (bytesMax_ == 0 || bytesRead_ >= bytesMax_)
-            return succeed();
-        failure.cause = ReadFailure::Cause::ShortOfTotal;
-        return afterFailure(failure);
+        if (bytesMax_ > 0 && bytesRead_ < bytesMax_) {
+            failure.cause = ReadFailure::Cause::ShortOfTotal;
+            return afterFailure(failure);
+        }
+        if (bytesRead_ < rangeEnd_) {
+            failure.cause = ReadFailure::Cause::ShortOfRange;
+            failure.rangeEnd = rangeEnd_;
+            return afterFailure(failure);
+        }
+        return succeed();
     }
     failure.curlCode = result;
     failure.osError = request_->osError();
@@ -216,6 +223,13 @@ bool CurlFileRead::onHead(const ResponseHead& head)
 bool CurlFileRead::takeResumed(const ResponseHead& head)
 {
     ReadFailure refusal = failureHere();
+    // A server that ignores If-Range sends the range of whatever it has now.
+    if (namesOtherVersion(head, version_)) {
+        refusal.cause = ReadFailure::Cause::OtherVersion;
+        refusal_ = refusal;
+        version_.clear();
+        return false;
+    }
     if (!head.contentRange || head.contentRange->first != bytesRead_) {
         refusal.cause = ReadFailure::Cause::WrongResume;
         refusal.resumedAt = head.contentRange ? head.contentRange->first : -1;
@@ -230,6 +244,7 @@ bool CurlFileRead::takeResumed(const ResponseHead& head)
         return false;
     }
     responseLength_ = head.contentLength;
+    rangeEnd_ = head.contentRange->last + 1;
     if (total >= 0)
         bytesMax_ = total;
     return true;

@@ -22,9 +22,10 @@ class CurlMulti;
 
 // One named read of an address into a file staged beside its target, over as many requests as a
 // cut connection needs: a try after a cut asks for the rest only when the server named a strong
-// version of the file, and starts over otherwise. The file is whole only when its bytes reach the
-// total the first answer named (or, without one, when the last answer's framing says so). Its
-// reports form one sequence
+// version of the file, and starts over otherwise, or when the rest came from another version. The
+// file is whole only when its bytes reach the total the first answer named (or, without one, when
+// the last answer's framing says so) and the end of the range a resumed answer named. Its reports
+// form one sequence
 // (2, 11 and 4 once each, then 5s, then 6 and the completion, or the completion 0) and are only
 // handed to `report`, which must not call back into this read.
 class CurlFileRead : public QObject, private CurlRequest::Listener {
@@ -82,6 +83,8 @@ private:
     // Of the running try's response: its length line (-1: none) and the body bytes it brought.
     std::int64_t responseLength_ = -1;
     std::int64_t responseReceived_ = 0;
+    // One past the last byte the running try's resumed answer named; 0 for a whole answer.
+    std::int64_t rangeEnd_ = 0;
     // Header bytes of the running try.
     std::size_t headerBytes_ = 0;
     // The version of the staged bytes, for If-Range.

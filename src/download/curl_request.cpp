@@ -160,8 +160,9 @@ bool CurlRequest::headEnded()
     const std::string range = headerValue("Content-Range");
     head_.contentRange = parseContentRange(range);
     head_.unsatisfiedTotal = parseUnsatisfiedRange(range);
-    head_.version =
-        strongValidator(headerValue("ETag"), headerValue("Last-Modified"), headerValue("Date"));
+    head_.etag = headerValue("ETag");
+    head_.lastModified = headerValue("Last-Modified");
+    head_.version = strongValidator(head_.etag, head_.lastModified, headerValue("Date"));
     return listener_ && listener_->onHead(head_);
 }
 

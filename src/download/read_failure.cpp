@@ -129,9 +129,14 @@ std::string describe(const ReadFailure& failure)
         return "The server resumed a file of " +
                (failure.otherTotal < 0 ? std::string("unknown size") : bytes(failure.otherTotal)) +
                " instead of " + bytes(failure.total);
+    case Cause::OtherVersion:
+        return "The server resumed another version of the file";
     case Cause::ShortOfTotal:
         return "The server's answer ended at byte " + grouped(failure.received) + " of " +
                grouped(failure.total);
+    case Cause::ShortOfRange:
+        return "The server's answer ended at byte " + grouped(failure.received) +
+               ", before the end of its range at " + grouped(failure.rangeEnd);
     case Cause::BeyondTotal:
         return "The server sent more than the " + bytes(failure.total) + " of the file";
     case Cause::Silence:
@@ -144,9 +149,16 @@ bool isCut(const ReadFailure& failure)
 {
     if (failure.received <= 0 && !failure.answered)
         return false;
-    if (failure.cause == ReadFailure::Cause::Silence ||
-        failure.cause == ReadFailure::Cause::ShortOfTotal)
+    switch (failure.cause) {
+    case ReadFailure::Cause::Silence:
+    case ReadFailure::Cause::ShortOfTotal:
+    case ReadFailure::Cause::ShortOfRange:
+    // Its bytes are refused; the next try asks for the whole file.
+    case ReadFailure::Cause::OtherVersion:
         return true;
+    default:
+        break;
+    }
     if (failure.cause != ReadFailure::Cause::Transfer)
         return false;
     // Once the server has answered, a try that could not reach it again is worth another one too.

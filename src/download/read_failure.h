@@ -28,8 +28,12 @@ struct ReadFailure {
         WrongResume,
         // A resumed answer that names a total (`otherTotal`, -1 for none) other than the file's.
         OtherTotal,
+        // A resumed answer that names another version of the file than the one asked for.
+        OtherVersion,
         // An answer whose framing ended before the file's `total`.
         ShortOfTotal,
+        // A resumed answer whose framing ended before the end of its own range (`rangeEnd`).
+        ShortOfRange,
         // More bytes than the file's `total`.
         BeyondTotal,
         // No byte arrived for `limit`.
@@ -50,6 +54,8 @@ struct ReadFailure {
     // The file's size as its first answer named it, and another size a resumed answer named.
     std::int64_t total = -1;
     std::int64_t otherTotal = -1;
+    // One past the last byte a resumed answer named.
+    std::int64_t rangeEnd = -1;
     // The server answered with a header block at least once, so a try that breaks is a cut even
     // before the first body byte.
     bool answered = false;

@@ -58,7 +58,7 @@ std::optional<ResponseHead::Range> parseContentRange(const std::string& value)
     const auto last = number(text, dash + 1, slash);
     if (!first || !last || *last < *first)
         return std::nullopt;
-    ResponseHead::Range range{*first, -1};
+    ResponseHead::Range range{*first, *last, -1};
     if (text.compare(slash + 1, std::string::npos, "*") != 0) {
         const auto total = number(text, slash + 1, text.size());
         if (!total || *total <= *last)
@@ -89,6 +89,16 @@ std::string strongValidator(const std::string& etag, const std::string& lastModi
     if (modified < 0 || sent < 0 || sent - modified < LeastAge)
         return {};
     return trimmed(lastModified);
+}
+
+bool namesOtherVersion(const ResponseHead& head, const std::string& ifRange)
+{
+    if (ifRange.empty())
+        return false;
+    // An entity tag is quoted, weak or not; anything else is a date.
+    const bool tag = ifRange.starts_with('"') || ifRange.starts_with("W/");
+    const std::string named = trimmed(tag ? head.etag : head.lastModified);
+    return !named.empty() && named != ifRange;
 }
 
 } // namespace drevolk

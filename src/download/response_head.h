@@ -20,11 +20,15 @@ struct ResponseHead {
     // From "Content-Range: bytes FIRST-LAST/TOTAL"; TOTAL -1 when given as "*".
     struct Range {
         std::int64_t first = 0;
+        std::int64_t last = 0;
         std::int64_t total = -1;
     };
     std::optional<Range> contentRange;
     // From "Content-Range: bytes */TOTAL", as a 416 answer gives it; -1 when absent.
     std::int64_t unsatisfiedTotal = -1;
+    // The ETag and Last-Modified values as sent; empty when absent.
+    std::string etag;
+    std::string lastModified;
     // What If-Range may name on a later try (see strongValidator); empty when the server named no
     // strong version.
     std::string version;
@@ -43,5 +47,10 @@ std::int64_t parseUnsatisfiedRange(const std::string& value);
 // minute older than the Date, which HTTP lets count as strong; else none (empty).
 std::string strongValidator(const std::string& etag, const std::string& lastModified,
                             const std::string& date);
+
+// Whether a response names a version other than `ifRange`, the validator a range request was made
+// conditional on: an ETag against its ETag, a date against its Last-Modified. A response that
+// names nothing of that kind names no other version.
+bool namesOtherVersion(const ResponseHead& head, const std::string& ifRange);
 
 } // namespace drevolk

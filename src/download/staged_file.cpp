@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/staged_file.h"
 
+#include "common/umask.h"
+
 #include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
@@ -38,12 +40,10 @@ std::string hiddenNameIn(const std::string& folder)
     return name;
 }
 
+// The permissions an ordinary new file gets.
 mode_t creationMode()
 {
-    // The permissions an ordinary new file gets; the process mask can only be read by setting it.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return 0666 & ~currentUmask();
 }
 
 } // namespace

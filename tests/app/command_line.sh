@@ -51,6 +51,18 @@ for display in none offscreen; do
     grep -q 'more than one address' "$err" || fail "display $display: two addresses taken"
 done
 [ -z "$(ls -A "$runtime")" ] || fail "a usage error left files in the runtime folder"
+# The program's name, never the path it was started with, whose length is anyone's.
+deep_root=$(mktemp -d)
+trap 'rm -f "$out" "$err"; rm -rf "$runtime" "$deep_root"' EXIT
+deep=$deep_root/$(printf 'a%.0s' {1..100})/$(printf 'b%.0s' {1..100})
+mkdir -p "$deep"
+ln -s "$program" "$deep/drevolk"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$deep/drevolk" --help >"$out" 2>"$err" ||
+    fail "--help from a deep folder exited with $?"
+[ "$(head -n 1 "$out")" = 'Usage: drevolk [options] [address]' ] ||
+    fail "--help does not start with the usage line"
+long=$(awk 'length > 80' "$out")
+[ -z "$long" ] || fail "--help from a deep folder has lines over 80 columns: $long"
 run --help
 grep -q '\[address\]' "$out" || fail "--help does not show the address"
 grep -q 'at most one' "$out" || fail "--help does not say at most one address"

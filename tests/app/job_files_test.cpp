@@ -4,10 +4,17 @@
 #include "support/temp_folder.h"
 #include "tag/mp3_tags.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace drevolk::test {
 namespace {
@@ -29,13 +36,70 @@ TEST(JobFileName, IsTheTitleUnlessItLeavesNoVisibleName)
         {"", ".abc", "abc"},
         {"", "", "video"},
         {".", "..", "video"},
+        {"Line one\nLine two", "abc123", "Line one Line two"},
+        {"\r\n\tSong\x1b[2J\x7f\r\n", "abc123", "Song [2J"},
+        {"\n", "abc123", "abc123"},
+        {"\n.Song", "abc123", "Song"},
+        {"", "a\tb", "a b"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(jobFileName(c.title, c.videoId), c.expected) << '"' << c.title << '"';
 }
 
 // What a name in the download folder holds before the job is listed.
-enum class Holds { OwnMp3, OtherMp3, UntaggedMp3, AnyFile, Folder };
+enum class Holds {
+    OwnMp3,
+    OtherMp3,
+    UntaggedMp3,
+    AnyFile,
+    Folder,
+    Pipe,
+    Socket,
+    Device,
+    LinkToOwn
+};
+
+// Puts `holds` under `path`; false when this system does not let the test make it.
+bool make(const std::string& path, Holds holds, const std::string& page)
+{
+    switch (holds) {
+    case Holds::Folder:
+        return fs::create_directory(path);
+    case Holds::Pipe:
+        return ::mkfifo(path.c_str(), 0644) == 0;
+    case Holds::Device:
+        return ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    case Holds::Socket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        path.copy(address.sun_path, path.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+    case Holds::LinkToOwn:
+        if (!make(path + ".own", Holds::OwnMp3, page))
+            return false;
+        fs::create_symlink(path + ".own", path);
+        return true;
+    case Holds::AnyFile:
+        std::ofstream(path, std::ios::binary) << "x";
+        return true;
+    case Holds::OwnMp3:
+    case Holds::OtherMp3:
+    case Holds::UntaggedMp3:
+        break;
+    }
+    std::ofstream(path, std::ios::binary) << silentMp3();
+    if (holds == Holds::UntaggedMp3)
+        return true;
+    // Another video whose address begins as this one's does.
+    const std::string source = holds == Holds::OwnMp3 ? page : page + "9";
+    return writeMp3Tags(path, {"Song", source}) == std::nullopt;
+}
 
 TEST(JobFlvPath, TakesTheFirstNameThatHoldsNothingButThisVideosOwnMp3)
 {
@@ -57,6 +121,11 @@ TEST(JobFlvPath, TakesTheFirstNameThatHoldsNothingButThisVideosOwnMp3)
          {{"Song.mp3", Holds::OwnMp3}, {"Song.flv", Holds::AnyFile}},
          "Song (2).flv"},
         {"a folder under the MP3's name", "Song", {{"Song.mp3", Holds::Folder}}, "Song (2).flv"},
+        {"a pipe under the MP3's name", "Song", {{"Song.mp3", Holds::Pipe}}, "Song (2).flv"},
+        {"a pipe under the FLV's name", "Song", {{"Song.flv", Holds::Pipe}}, "Song (2).flv"},
+        {"a socket under the MP3's name", "Song", {{"Song.mp3", Holds::Socket}}, "Song (2).flv"},
+        {"a device under the MP3's name", "Song", {{"Song.mp3", Holds::Device}}, "Song (2).flv"},
+        {"a link to its own MP3", "Song", {{"Song.mp3", Holds::LinkToOwn}}, "Song (2).flv"},
         {"two taken",
          "Song",
          {{"Song.mp3", Holds::OtherMp3}, {"Song (2).mp3", Holds::OtherMp3}},
@@ -77,21 +146,32 @@ TEST(JobFlvPath, TakesTheFirstNameThatHoldsNothingButThisVideosOwnMp3)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempFolder folder;
-        for (const auto& [name, holds] : c.folder) {
-            const std::string path = folder.file(name);
-            if (holds == Holds::Folder) {
-                fs::create_directory(path);
-                continue;
-            }
-            std::ofstream(path, std::ios::binary) << (holds == Holds::AnyFile ? "x" : silentMp3());
-            if (holds == Holds::OwnMp3 || holds == Holds::OtherMp3) {
-                // Another video whose address begins as this one's does.
-                const std::string source = holds == Holds::OwnMp3 ? page : page + "9";
-                ASSERT_EQ(writeMp3Tags(path, {"Song", source}), std::nullopt);
-            }
-        }
+        bool made = true;
+        for (const auto& [name, holds] : c.folder)
+            made = made && make(folder.file(name), holds, page);
+        // Only root may make a device.
+        if (!made && c.folder.begin()->second == Holds::Device)
+            continue;
+        ASSERT_TRUE(made);
         EXPECT_EQ(jobFlvPath(folder.path(), c.name, page), folder.file(c.expected));
     }
+}
+
+// Opening a pipe for reading waits for a writer: a job that looked inside would never start.
+TEST(JobFlvPath, APipeUnderTheMp3sNameIsPassedOverAtOnce)
+{
+    TempFolder folder;
+    const std::string pipe = folder.file("Title.mp3");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    auto path = std::async(std::launch::async, [&] {
+        return jobFlvPath(folder.path(), "Title", "http://www.youtube.com/watch?v=abc123");
+    });
+    const bool answered = path.wait_for(std::chrono::seconds(1)) == std::future_status::ready;
+    if (!answered)
+        // A writer that comes and goes lets a waiting reader on, so the test can end.
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+    EXPECT_TRUE(answered) << "the job waited on the pipe";
+    EXPECT_EQ(path.get(), folder.file("Title (2).flv"));
 }
 
 } // namespace

@@ -32,12 +32,13 @@ TEST(JobLog, WritesOneLinePerJobWithEveryFieldInItsPlace)
     EXPECT_EQ(linesOf(log.path()),
               (std::vector<std::string>{
                   "2026-12-17T04:00:00Z\thttp://www.youtube.com/watch?v=a\t/m/A.mp3\tComplete\t",
-                  "2026-12-17T04:01:00Z\thttp://x\t/m/B .flv\tDownload failed\tConnection "
-                  "refused by the host "}));
+                  "2026-12-17T04:01:00Z\thttp://x\t/m/B\\t.flv\tDownload failed\tConnection "
+                  "refused\\nby the host\\r"}));
 }
 
-// Nothing in a field may command a terminal that shows the log, nor break its line.
-TEST(JobLog, EveryControlCharacterBecomesABlank)
+// Nothing in a field may command a terminal that shows the log, nor break its line, and what it
+// held can still be told exactly.
+TEST(JobLog, EveryControlCharacterIsEscaped)
 {
     using namespace std::string_literals;
     const struct {
@@ -45,20 +46,26 @@ TEST(JobLog, EveryControlCharacterBecomesABlank)
         std::string field;
         std::string logged;
     } cases[] = {
-        {"C0 and DEL", "a\x1b[31mred\x0b\x0c\x01\x7f\x00z"s, "a [31mred     z"},
+        {"C0 and DEL", "a\x1b[31mred\x0b\x0c\x01\x7f\x00z"s,
+         R"(a\x1B[31mred\x0B\x0C\x01\x7F\x00z)"},
+        {"tab, line ends, backslash", "a\tb\r\nc\\n", R"(a\tb\r\nc\\n)"},
         {"C1 in UTF-8",
          "\xC3\xA9\xC2\x85\xC2\x9B"
          "2J\xC2\x80\xC2\x9F\xC2\xA0",
-         "\xC3\xA9  2J  \xC2\xA0"},
+         "\xC3\xA9\\xC2\\x85\\xC2\\x9B"
+         "2J\\xC2\\x80\\xC2\\x9F\xC2\xA0"},
         {"line and paragraph separators",
          "a\xE2\x80\xA8"
          "b\xE2\x80\xA9"
          "c\xE2\x80\x99",
-         "a b c\xE2\x80\x99"},
+         "a\\xE2\\x80\\xA8"
+         "b\\xE2\\x80\\xA9"
+         "c\xE2\x80\x99"},
         {"C1 as bytes when not UTF-8",
          "caf\xE9\x85\x9B"
          "2J\x80\x9F\xA0",
-         "caf\xE9  2J  \xA0"},
+         "caf\xE9\\x85\\x9B"
+         "2J\\x80\\x9F\xA0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -337,6 +337,32 @@ TEST_F(ReadFaults, EachFramingAndFaultEndsAsItShould)
              d.rangeBytes = 100;
          }),
          "The server's answer ended at byte 500,400 of 1,000,000", 5},
+        {"a 206 one byte short of the total, taken up again", with([](D& d) {
+             d.cutAfter = Size / 2;
+             d.rangeBytes = Size / 2 - 1;
+             d.faultyResponses = 2;
+         }),
+         "", 3, 0, "whole | " + sameVersion + " | " + sameVersion},
+        {"a 206 without a total that ends before its range does, taken up again", with([](D& d) {
+             d.lengthLine = false;
+             d.resetAfter = Size / 2;
+             d.rangeTotalUnknown = true;
+             d.rangeCutAfter = 1000;
+             d.faultyResponses = 2;
+         }),
+         "", 3, 0, "whole | " + sameVersion + " | " + sameVersion},
+        {"a 206 without a total that ends before its range does, every time", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.faultyResponses = -1;
+             d.lengthLine = false;
+             d.cutAfter = -1;
+             d.resetAfter = Size / 2;
+             d.rangeTotalUnknown = true;
+             d.rangeCutAfter = 1000;
+         }),
+         "The server's answer ended at byte ", 5, 0,
+         "whole | " + sameVersion + " | " + sameVersion + " | " + sameVersion + " | " +
+             sameVersion},
         {"a 206 starting before the bytes held", with([](D& d) {
              cutHalfwayOnce(d);
              d.rangeShift = -1000;
@@ -373,6 +399,20 @@ TEST_F(ReadFaults, EachFramingAndFaultEndsAsItShould)
              d.changesAfterFirst = true;
          }),
          "", 2, 1, "whole | " + sameVersion, true},
+        {"another ETag in a 206, If-Range ignored: refused, the retry starts over", with([](D& d) {
+             cutHalfwayOnce(d);
+             d.changesAfterFirst = true;
+             d.ignoreIfRange = true;
+         }),
+         "", 3, 1, "whole | " + sameVersion + " | whole", true},
+        {"another Last-Modified in a 206, If-Range ignored: refused, the retry starts over",
+         with([](D& d) {
+             cutHalfwayOnce(d);
+             d.validator = D::Validator::OldDate;
+             d.changesAfterFirst = true;
+             d.ignoreIfRange = true;
+         }),
+         "", 3, 1, "whole | range if Sat, 01 Jan 2022 00:00:00 GMT | whole", true},
         {"no validator, the file changed meanwhile: the retry starts over", with([](D& d) {
              cutHalfwayOnce(d);
              d.validator = D::Validator::None;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace drevolk::test {
 namespace {
@@ -50,6 +51,26 @@ TEST(StagedFile, CommitPutsExactlyTheBytesInPlaceAlsoOverALongerFile)
         EXPECT_EQ(entriesOf(folder.path()),
                   (QStringList{QStringLiteral("existing.flv"), QStringLiteral("fresh.flv")}));
     }
+}
+
+TEST(StagedFile, ThePlacedFileHasTheModeOfAnOrdinaryNewFile)
+{
+    const mode_t before = ::umask(022);
+    for (const Kind& kind : Kinds) {
+        for (const mode_t mask : {mode_t{027}, mode_t{002}}) {
+            SCOPED_TRACE(std::string(kind.name) + ", umask 0" + std::to_string(mask / 8) +
+                         std::to_string(mask % 8));
+            ::umask(mask);
+            TempFolder folder;
+            const std::string target = folder.file("a.flv");
+            EXPECT_FALSE(stagedWith(kind, target, "FLV")->commit(target));
+            struct stat status {};
+            ASSERT_EQ(::stat(target.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+            EXPECT_EQ(::umask(mask), mask);
+        }
+    }
+    ::umask(before);
 }
 
 TEST(StagedFile, UncommittedBytesLeaveNothingBehind)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <id3v2tag.h>
 #include <mpegfile.h>
+#include <sys/stat.h>
 
 namespace drevolk::test {
 namespace {
@@ -50,6 +51,22 @@ TEST(SourceTag, IsTheAddressTheTagWriterLeftAndNothingForAnyOtherFile)
         {"a folder", [](const std::string& path) { std::filesystem::create_directory(path); },
          std::nullopt},
         {"nothing", [](const std::string&) {}, std::nullopt},
+        // Reading either would wait for a writer, for good.
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+         std::nullopt},
+        {"a link to a pipe",
+         [](const std::string& path) {
+             ASSERT_EQ(::mkfifo((path + ".pipe").c_str(), 0644), 0);
+             std::filesystem::create_symlink(path + ".pipe", path);
+         },
+         std::nullopt},
+        {"a link to a made MP3",
+         [&](const std::string& path) {
+             write(path + ".own", silentMp3());
+             ASSERT_EQ(writeMp3Tags(path + ".own", {"Song", page}), std::nullopt);
+             std::filesystem::create_symlink(path + ".own", path);
+         },
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
