@@ -28,7 +28,7 @@ SourceTap::SourceTap(int source, int ffmpegInput, int checkInput)
       stopFd_(::eventfd(0, EFD_CLOEXEC)), nothing_(::open("/dev/null", O_WRONLY | O_CLOEXEC))
 {
     setNonBlocking(source_);
-    for (const int input : {ffmpegInput_, checkInput_}) {
+    for (const int input : {source_, ffmpegInput_, checkInput_}) {
         setNonBlocking(input);
         // Fewer, larger steps; a pipe keeps its size when it may not grow.
         ::fcntl(input, F_SETPIPE_SZ, CheckPipeBytes);
@@ -58,12 +58,10 @@ void SourceTap::run()
 bool SourceTap::spliceOn()
 {
     for (;;) {
-        if (!await(source_, POLLIN))
-            return true;
         std::size_t size = StepBytes;
         if (checkInput_ >= 0) {
             // The check gets its copy of what the source holds first; the same bytes then go to
-            // ffmpeg.
+            // ffmpeg. A wait comes only when there is nothing to move.
             const ssize_t teed = ::tee(source_, checkInput_, StepBytes, SPLICE_F_NONBLOCK);
             if (teed == 0)
                 return true;
@@ -71,7 +69,7 @@ bool SourceTap::spliceOn()
                 if (errno == EINVAL && nothing_ >= 0)
                     return false;
                 if (errno == EAGAIN) {
-                    if (!await(checkInput_, POLLOUT))
+                    if (!await(source_, POLLIN) || !await(checkInput_, POLLOUT))
                         return true;
                 }
                 else if (errno != EINTR) {
@@ -85,6 +83,9 @@ bool SourceTap::spliceOn()
         else if (nothing_ < 0) {
             return false;
         }
+        else if (!await(source_, POLLIN)) {
+            return true;
+        }
         if (!moveToFfmpeg(size))
             return true;
     }
@@ -95,8 +96,6 @@ bool SourceTap::moveToFfmpeg(std::size_t size)
     // Without the check, whatever the source holds now is moved, once.
     const bool exact = checkInput_ >= 0;
     while (size > 0) {
-        if (ffmpegInput_ >= 0 && !await(ffmpegInput_, POLLOUT))
-            return false;
         const int target = ffmpegInput_ >= 0 ? ffmpegInput_ : nothing_;
         const ssize_t moved =
             ::splice(source_, nullptr, target, nullptr, size, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
@@ -111,8 +110,11 @@ bool SourceTap::moveToFfmpeg(std::size_t size)
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN) {
+            // After a tee the source holds the bytes, so it is ffmpeg's input that is full.
             if (!exact)
                 return true;
+            if (target == ffmpegInput_ && !await(ffmpegInput_, POLLOUT))
+                return false;
             continue;
         }
         if (target == nothing_)

@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// avf.dll's own processor time beside its ffmpeg's, on a clip of SECONDS and on a video of at
+// least BIG_MB megabytes, side by side in one run: each is converted RUNS times, fed on standard
+// input through a pipe as the window feeds it while the video arrives, and fed the whole file.
+// avf.dll's own time is that of all its threads; ffmpeg's is that of the child it collected. Both
+// are read from the kernel's account of avf.dll once it has ended, before it is collected.
+// Usage: avf_cost_bench AVF_DLL [SECONDS] [BIG_MB] [RUNS] (default 300 s, 800 MB, 3 runs).
+// Exits 3 when the bar (3 %) is missed.
+
+#include <QTemporaryDir>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr double BarPercent = 3.0;
+constexpr int BarMissed = 3;
+
+int runQuietly(const std::vector<std::string>& words)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& word : words)
+            argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// A tone and a picture; with `noise` the picture takes many bytes.
+bool makeVideo(const std::string& path, const std::string& seconds, bool noise)
+{
+    const std::string picture = "color=c=gray:size=320x240:rate=25:duration=" + seconds +
+                                (noise ? ",noise=alls=60:allf=t" : "");
+    return runQuietly({"ffmpeg",
+                       "-nostdin",
+                       "-y",
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       "sine=frequency=440:duration=" + seconds,
+                       "-f",
+                       "lavfi",
+                       "-i",
+                       picture,
+                       "-c:v",
+                       "flv1",
+                       "-q:v",
+                       "2",
+                       "-c:a",
+                       "libmp3lame",
+                       "-ar",
+                       "22050",
+                       "-ac",
+                       "1",
+                       path}) == 0;
+}
+
+struct Cost {
+    double ownMs = 0;
+    double ffmpegMs = 0;
+    int status = -1;
+};
+
+// Moves the file into the pipe without our copying it, as fast as avf.dll takes it.
+void feed(const std::string& path, int pipe)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (::splice(file, nullptr, pipe, nullptr, 1 << 20, SPLICE_F_MOVE) > 0) {
+    }
+    ::close(file);
+    ::close(pipe);
+}
+
+bool awaitingPublish(pid_t pid)
+{
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string waitingIn;
+    wchan >> waitingIn;
+    return waitingIn.find("sigtimedwait") != std::string::npos;
+}
+
+Cost convert(const std::string& avf, const std::string& flv, const std::string& mp3, bool piped)
+{
+    int input[2] = {-1, -1};
+    if (piped && ::pipe2(input, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (piped) {
+            ::dup2(input[0], STDIN_FILENO);
+            ::setenv("DREVOLK_SOURCE_ON_STDIN", "1", 1);
+        }
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        ::execl(avf.c_str(), avf.c_str(), "-i", flv.c_str(), "-y", "-f", "mp3", "-acodec", "mp3",
+                "-ab", "160", "-ar", "44100", "-ac", "2", mp3.c_str(), nullptr);
+        ::_exit(127);
+    }
+    std::thread feeding;
+    if (piped) {
+        ::close(input[0]);
+        feeding = std::thread([&] { feed(flv, input[1]); });
+        siginfo_t ended = {};
+        while (!awaitingPublish(pid) &&
+               (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+                ended.si_pid == 0))
+            ::usleep(5000);
+        ::kill(pid, SIGUSR1);
+        feeding.join();
+    }
+    siginfo_t ended = {};
+    ::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+    std::ifstream statFile("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), {});
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::vector<long long> values;
+    std::string field;
+    while (fields >> field)
+        values.push_back(std::atoll(field.c_str()));
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    // Fields 14 to 17 of the line: utime, stime, cutime, cstime.
+    Cost cost;
+    cost.ownMs = static_cast<double>(values.at(11) + values.at(12)) * tick;
+    cost.ffmpegMs = static_cast<double>(values.at(13) + values.at(14)) * tick;
+    cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    return cost;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs("usage: avf_cost_bench AVF_DLL [SECONDS] [BIG_MB] [RUNS]\n", stderr);
+        return 1;
+    }
+    const std::string avf = argv[1];
+    const std::string seconds = argc > 2 ? argv[2] : "300";
+    const long bigMb = argc > 3 ? std::atol(argv[3]) : 800;
+    const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 3;
+    QTemporaryDir work;
+    const std::string clip = work.filePath(QStringLiteral("clip.flv")).toStdString();
+    const std::string big = work.filePath(QStringLiteral("big.flv")).toStdString();
+    const std::string mp3 = work.filePath(QStringLiteral("out.mp3")).toStdString();
+    // 320x240 noise at this quality takes some 3.5 MB a second.
+    const std::string bigSeconds = std::to_string(std::max(1L, bigMb * 10 / 33));
+    if (!makeVideo(clip, seconds, false) || !makeVideo(big, bigSeconds, true)) {
+        std::fputs("avf_cost_bench: ffmpeg could not make the videos\n", stderr);
+        return 1;
+    }
+    double load = 0;
+    ::getloadavg(&load, 1);
+    std::printf("%d runs each; load average before: %.2f\n", runs, load);
+    bool withinBar = true;
+    struct Video {
+        const char* name;
+        std::string path;
+        std::string seconds;
+    };
+    for (const Video& video : {Video{"clip", clip, seconds}, Video{"big", big, bigSeconds}}) {
+        const double megabytes = static_cast<double>(std::filesystem::file_size(video.path)) / 1e6;
+        for (const bool piped : {true, false}) {
+            std::vector<double> own, ffmpeg, percent;
+            for (int run = 0; run < runs; ++run) {
+                const Cost cost = convert(avf, video.path, mp3, piped);
+                if (cost.status != 0) {
+                    std::fprintf(stderr, "avf_cost_bench: avf.dll ended with %d\n", cost.status);
+                    return 1;
+                }
+                own.push_back(cost.ownMs);
+                ffmpeg.push_back(cost.ffmpegMs);
+                percent.push_back(100.0 * cost.ownMs / std::max(cost.ffmpegMs, 1.0));
+            }
+            const double share = median(percent);
+            std::printf("%-4s %s s, %.0f MB, %-10s avf.dll %.0f ms, its ffmpeg %.0f ms: "
+                        "avf.dll / ffmpeg %.2f %% (bar %.0f %%)\n",
+                        video.name, video.seconds.c_str(), megabytes,
+                        piped ? "piped" : "whole file", median(own), median(ffmpeg), share,
+                        BarPercent);
+            std::fflush(stdout);
+            withinBar = withinBar && share <= BarPercent;
+        }
+    }
+    return withinBar ? 0 : BarMissed;
+}
