@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/staged_output.h"
 
+#include "common/umask.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -45,16 +47,10 @@ std::string lastError(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
+// The permissions an ordinary new file gets.
 mode_t creationMode()
 {
-    // The permissions an ordinary new file gets. The mask is read where the kernel shows it, as
-    // setting it to read it would race with other threads that make files.
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("Umask:", 0) == 0)
-            return 0666 & ~static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    }
-    return 0644;
+    return 0666 & ~currentUmask();
 }
 
 std::string hiddenPrefix(const std::string& folder)
