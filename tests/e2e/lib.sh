@@ -6,6 +6,8 @@ set -euo pipefail
 # The program's job log goes with the run's other artifacts, not into the user's own.
 export XDG_STATE_HOME="$ARTIFACTS/state"
 job_log="$XDG_STATE_HOME/drevolk/jobs.log"
+# So does the place where the window was left: a run starts from no earlier run's place.
+export XDG_CONFIG_HOME="$ARTIFACTS/config"
 # So is its runtime folder, where a start finds the running window: a run's program never hands its
 # address to another run's window, nor to the user's own. Short, for the socket's name.
 private_runtime=$(mktemp -d /tmp/drevolk-run.XXXXXX)
@@ -57,6 +59,16 @@ start_xvfb() {
     fail "no free X display"
 }
 xdpyinfo_ok() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+
+# start_window_manager: openbox on the display, as a user's desktop has a manager.
+start_window_manager() {
+    openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
+    started_pids+=($!)
+    wait_until 10 window_manager_running || fail "openbox did not start"
+}
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# managed WINDOW: the manager has taken WINDOW and shows it.
+managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
 
 # install_program BIN_DIR APP_DIR: the program and its converter in a folder of their own, so its
 # downloads land there.

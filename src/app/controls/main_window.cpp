@@ -228,8 +228,14 @@ void MainWindow::setBackColor(std::int32_t color)
     update();
 }
 
+// A press on the face allows one move. Under a window manager the system's move ends with the
+// release, which this window may never see; asking again on a later mouse move would start a move
+// that nothing ends.
 void MainWindow::startDrag()
 {
+    if (!dragArmed_)
+        return;
+    dragArmed_ = false;
     QWindow* window = windowHandle();
     if (window != nullptr && window->startSystemMove())
         return;
@@ -246,6 +252,7 @@ void MainWindow::paintEvent(QPaintEvent*)
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
+    dragArmed_ = event->buttons() == Qt::LeftButton;
     grabOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
@@ -260,6 +267,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
 
 void MainWindow::mouseReleaseEvent(QMouseEvent*)
 {
+    dragArmed_ = false;
     movingByHand_ = false;
 }
 

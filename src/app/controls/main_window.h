@@ -50,7 +50,7 @@ public:
     void showCentred();
     // A colour number: red + 256 x green + 65536 x blue.
     void setBackColor(std::int32_t color);
-    // Moves with the mouse until the button is released.
+    // Moves with the mouse until the button is released, once for each press on the face.
     void startDrag();
 
     // The controls, for tests that look at the real window.
@@ -108,6 +108,8 @@ private:
 
     std::unique_ptr<Form1> form_;
 
+    // Set by a press of the left button alone on the face, spent by the move it starts.
+    bool dragArmed_ = false;
     // Where the left button went down, for moving the window by hand where the system will not.
     bool movingByHand_ = false;
     QPoint grabOffset_;

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Black box: the window under a real window manager. A drag by the face ends with the release: the
+# pointer moved on afterwards leaves the window where it was let go, and the next clicks reach
+# their controls and start a job.
+source "$(dirname "$0")/begin.sh"
+start_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
+start_xvfb
+start_window_manager
+install_program "$BIN_DIR" "$work/app"
+folder="$work/app/Downloaded Files"
+start_program "$work/app"
+wait_until 10 managed "$main_window" || fail "openbox did not take the window"
+
+window_position() { xdotool getwindowgeometry "$main_window" | awk '/Position/ {print $2}'; }
+position_is() { [ "$(window_position)" = "$1" ]; }
+settled() {
+    local first
+    first=$(window_position)
+    sleep 0.3
+    position_is "$first"
+}
+wait_until 10 settled || fail "the window does not keep still"
+
+echo "-- a drag by the face moves the window as far as the pointer goes once the move began"
+xdotool mousemove --window "$main_window" 40 130
+sleep 0.3
+before=$(window_position)
+IFS=, read -r x y <<<"$before"
+xdotool mousedown 1
+sleep 0.2
+# The first movement starts the manager's move, which follows the pointer from there.
+xdotool mousemove_relative -- 1 1
+sleep 0.3
+xdotool mousemove_relative -- 49 24
+sleep 0.2
+xdotool mousemove_relative -- 50 25
+sleep 0.3
+xdotool mouseup 1
+released="$((x + 99)),$((y + 49))"
+wait_until 5 position_is "$released" ||
+    fail "the window went from $before to $(window_position), not by 99,49"
+screenshot released
+
+echo "-- after the release the window stays where it was let go"
+for step in "60 40" "-30 70" "120 -20" "-80 -60"; do
+    # shellcheck disable=SC2086
+    xdotool mousemove_relative -- $step
+    sleep 0.3
+done
+screenshot pointer-moved-on
+position_is "$released" || fail "the window followed the pointer after the release: $(window_position)"
+
+echo "-- the next clicks reach their controls: the address box, then DOWNLOAD starts the job"
+type_address "http://www.youtube.com/watch?v=slow1"
+position_is "$released" || fail "the click on the address box moved the window: $(window_position)"
+click_at 300 130
+wait_until 30 downloading || fail "the click on DOWNLOAD did not start the job"
+position_is "$released" || fail "the click on DOWNLOAD moved the window: $(window_position)"
+screenshot downloading
+echo "PASS"
