@@ -12,8 +12,6 @@ folder="$work/app/Downloaded Files"
 start_program "$work/app"
 wait_until 10 managed "$main_window" || fail "openbox did not take the window"
 
-window_position() { xdotool getwindowgeometry "$main_window" | awk '/Position/ {print $2}'; }
-position_is() { [ "$(window_position)" = "$1" ]; }
 settled() {
     local first
     first=$(window_position)

@@ -8,9 +8,11 @@
 #include "app/controls/qt_services.h"
 #include "app/controls/qt_timer.h"
 #include "app/controls/qt_widgets.h"
+#include "app/controls/window_place.h"
 #include "app/form1.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -46,8 +48,11 @@ public:
 
     Form1& form() { return *form_; }
 
-    // Shown in the middle of the screen.
-    void showCentred();
+    // Shown where this user left it when that is on a screen, else in the middle of the screen
+    // under the mouse; where the platform places windows itself, shown where it puts it.
+    void showAtPlace();
+    // Keeps the place of a window that has just moved, rather than once it rests.
+    void keepPlace();
     // A colour number: red + 256 x green + 65536 x blue.
     void setBackColor(std::int32_t color);
     // Moves with the mouse until the button is released, once for each press on the face.
@@ -69,6 +74,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,6 +84,8 @@ private:
     void placeControls();
     void connectEvents();
     void connectKeys();
+    void keepPlaceWhenMoved();
+    void fitFaceToScreen();
 
     QtTextBox txturl_;
     QtPicture command1_;
@@ -107,6 +115,10 @@ private:
     QtImageControl Image2Control_{Image2_};
 
     std::unique_ptr<Form1> form_;
+
+    WindowPlaceStore placeStore_;
+    // Runs from the last move until the window has rested long enough for its place to be kept.
+    QTimer placeResting_;
 
     // Set by a press of the left button alone on the face, spent by the move it starts.
     bool dragArmed_ = false;
