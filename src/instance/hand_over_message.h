@@ -6,19 +6,36 @@
 #include <string>
 #include <string_view>
 
-// What a later start says to the running window: one line, "open" alone or "open ADDRESS"; the
-// window answers "ok" once it has taken it.
+// What a later start says to the running window: one line, "open" alone or "open ADDRESS", then
+// for each token the desktop gave that start a tab and NAME=TOKEN; the window answers "ok" once it
+// has taken it.
 namespace drevolk {
 
 // Longer than any address a web server takes on its request line.
 inline constexpr std::size_t MaxAddressBytes = 8192;
+// Far longer than the tokens desktops make.
+inline constexpr std::size_t MaxTokenBytes = 1024;
 inline constexpr std::string_view HandOverAnswer = "ok\n";
+
+// What lets the running window come forward for a later start, which the desktop gave that start
+// when it launched it: the xdg-activation token (Wayland) and the startup id (X11); empty when
+// it gave none.
+struct Activation {
+    std::string xdgActivationToken;
+    std::string startupId;
+    bool operator==(const Activation&) const = default;
+};
 
 // An address fits the line when it is short enough and holds no control character.
 bool fitsHandOver(std::string_view address);
 
+// This start's tokens, from XDG_ACTIVATION_TOKEN and DESKTOP_STARTUP_ID; a token that does not
+// fit the line (too long, or a control character in it) is left out.
+Activation activationOfThisStart();
+
 // The line for `address`, which must fit; for none, the window is only brought up.
-std::string handOverMessage(const std::optional<std::string>& address);
+std::string handOverMessage(const std::optional<std::string>& address,
+                            const Activation& activation = {});
 
 // Reads one message from bytes as they arrive, and never holds more than one message's worth.
 class HandOverReader {
@@ -30,13 +47,17 @@ public:
     State state() const { return state_; }
     // The address the complete message carried, if any.
     const std::optional<std::string>& address() const { return address_; }
+    // The tokens the complete message carried.
+    const Activation& activation() const { return activation_; }
 
 private:
     State finish();
+    bool takeToken(std::string_view field);
 
     std::string line_;
     State state_ = State::Incomplete;
     std::optional<std::string> address_;
+    Activation activation_;
 };
 
 } // namespace drevolk

@@ -69,8 +69,10 @@ void HandOverServer::takeConnections()
             // Answered and let go before the window hears of it: the window may take its time.
             peer->write(HandOverAnswer.data(), static_cast<qint64>(HandOverAnswer.size()));
             peer->disconnectFromServer();
-            QTimer::singleShot(0, this,
-                               [this, address = reader->address()] { emit handedOver(address); });
+            QTimer::singleShot(
+                0, this, [this, address = reader->address(), activation = reader->activation()] {
+                    emit handedOver(address, activation);
+                });
         });
     }
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "instance/hand_over_message.h"
+
 #include <QLocalServer>
 #include <QObject>
 #include <optional>
@@ -21,9 +23,10 @@ public:
     bool isServing() const { return server_.isListening(); }
 
 signals:
-    // A later start has handed over, with its address if it gave one. Raised from the event loop,
-    // never from inside a socket's handler, so whoever takes it may run a nested loop.
-    void handedOver(const std::optional<std::string>& address);
+    // A later start has handed over, with its address if it gave one and the tokens that let the
+    // window come forward for it. Raised from the event loop, never from inside a socket's
+    // handler, so whoever takes it may run a nested loop.
+    void handedOver(const std::optional<std::string>& address, const Activation& activation);
 
 private:
     void takeConnections();
