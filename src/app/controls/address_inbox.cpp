@@ -22,11 +22,9 @@ AddressInbox::AddressInbox(MainWindow& window, int listeningSocket)
     connect(&server_, &HandOverServer::handedOver, this, &AddressInbox::take);
 }
 
-void AddressInbox::take(const std::optional<std::string>& address)
+void AddressInbox::take(const std::optional<std::string>& address, const Activation& activation)
 {
-    window_.showNormal();
-    window_.raise();
-    window_.activateWindow();
+    window_.comeForward(activation);
     if (!address)
         return;
     waiting_.push_back(*address);

@@ -3,6 +3,7 @@
 
 #include "app/controls/accessible_controls.h"
 #include "app/controls/skin_art.h"
+#include "app/controls/window_activation.h"
 #include "app/controls/window_keyboard.h"
 #include "app/controls/window_place.h"
 #include "common/text.h"
@@ -243,6 +244,13 @@ void MainWindow::showAtPlace()
     show();
     connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitFaceToScreen,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void MainWindow::comeForward(const Activation& activation)
+{
+    showNormal();
+    raise();
+    requestActivation(*windowHandle(), activation);
 }
 
 void MainWindow::keepPlaceWhenMoved()

@@ -10,6 +10,7 @@
 #include "app/controls/qt_widgets.h"
 #include "app/controls/window_place.h"
 #include "app/form1.h"
+#include "instance/hand_over_message.h"
 
 #include <QPoint>
 #include <QTimer>
@@ -53,6 +54,8 @@ public:
     void showAtPlace();
     // Keeps the place of a window that has just moved, rather than once it rests.
     void keepPlace();
+    // Shown, raised and given the keyboard, with the tokens that let the desktop allow it.
+    void comeForward(const Activation& activation);
     // A colour number: red + 256 x green + 65536 x blue.
     void setBackColor(std::int32_t color);
     // Moves with the mouse until the button is released, once for each press on the face.
