@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Black box: the window under a real window manager. A drag by the face ends with the release: the
 # pointer moved on afterwards leaves the window where it was let go, and the next clicks reach
-# their controls and start a job.
+# their controls and start a job. A later start brings the window forward, carrying its startup id.
 source "$(dirname "$0")/begin.sh"
 start_site --page "slow1=Slow One" --video-size slow1=50000000 --drip 200000
 start_xvfb
@@ -56,4 +56,29 @@ click_at 300 130
 wait_until 30 downloading || fail "the click on DOWNLOAD did not start the job"
 position_is "$released" || fail "the click on DOWNLOAD moved the window: $(window_position)"
 screenshot downloading
+
+echo "-- another window takes the keyboard; a later start brings the window forward"
+xmessage -name other "another program" &
+started_pids+=($!)
+other_active() {
+    local active
+    active=$(xdotool getactivewindow 2>/dev/null) || return 1
+    [ "$active" != "$main_window" ] && [ -n "$active" ]
+}
+wait_until 10 other_active || fail "the other window did not take the keyboard"
+# Spy on the root window, where the end of the later start's launch feedback is announced.
+xev -root -event property >"$ARTIFACTS/root-events.log" 2>&1 &
+started_pids+=($!)
+sleep 0.5
+startup_id="launcher-1-host-drevolk-0_TIME0"
+DESKTOP_STARTUP_ID=$startup_id timeout 30 "$work/app/drevolk" >>"$ARTIFACTS/later.log" 2>&1 ||
+    fail "the later start did not hand over"
+window_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$main_window" ]; }
+wait_until 10 managed "$main_window" || fail "the hand-over left the window down"
+wait_until 10 window_active || fail "the hand-over did not give the window the keyboard"
+xprop -id "$main_window" _NET_STARTUP_ID | grep -qF "\"$startup_id\"" ||
+    fail "the window does not carry the later start's id: $(xprop -id "$main_window" _NET_STARTUP_ID)"
+announced() { grep -q '_NET_STARTUP_INFO_BEGIN' "$ARTIFACTS/root-events.log"; }
+wait_until 5 announced || fail "the end of the later start's launch feedback was not announced"
+screenshot brought-forward
 echo "PASS"
