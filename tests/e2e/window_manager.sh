@@ -58,7 +58,7 @@ position_is "$released" || fail "the click on DOWNLOAD moved the window: $(windo
 screenshot downloading
 
 echo "-- another window takes the keyboard; a later start brings the window forward"
-xmessage -name other "another program" &
+xmessage -name other "another program" >"$ARTIFACTS/xmessage.log" 2>&1 &
 started_pids+=($!)
 other_active() {
     local active
@@ -81,4 +81,7 @@ xprop -id "$main_window" _NET_STARTUP_ID | grep -qF "\"$startup_id\"" ||
 announced() { grep -q '_NET_STARTUP_INFO_BEGIN' "$ARTIFACTS/root-events.log"; }
 wait_until 5 announced || fail "the end of the later start's launch feedback was not announced"
 screenshot brought-forward
+for log in drevolk later; do
+    [ ! -s "$ARTIFACTS/$log.log" ] || fail "a start warned: $(cat "$ARTIFACTS/$log.log")"
+done
 echo "PASS"
