@@ -70,7 +70,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 # The libraries, with the versions the binaries need, come from dpkg-shlibdeps; the xcb platform
 # plugin comes with libqt6gui6 and the SVG plugins with libqt6svg6, which the binaries link.
 # The converter runs ffmpeg; the skin's comic face is Comic Neue where its original is missing.
+# The Wayland platform plugin is a package of its own: without it a Wayland session runs the
+# window through XWayland, with a warning on every start.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-comic-neue")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-comic-neue, qt6-wayland")
 include(CPack)

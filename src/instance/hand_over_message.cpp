@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace drevolk {
 namespace {
@@ -11,8 +12,33 @@ namespace {
 constexpr std::string_view Verb = "open";
 constexpr std::string_view Taken = "ok\n";
 constexpr std::string_view Refused = "no ";
-// The verb, a blank, the longest address.
-constexpr std::size_t MaxLineBytes = Verb.size() + 1 + MaxAddressBytes;
+constexpr std::string_view XdgActivationTokenName = "XDG_ACTIVATION_TOKEN";
+constexpr std::string_view StartupIdName = "DESKTOP_STARTUP_ID";
+// The verb, a blank, the longest address, then both tokens, each after a tab and its name.
+constexpr std::size_t MaxLineBytes = Verb.size() + 1 + MaxAddressBytes +
+                                     (1 + XdgActivationTokenName.size() + 1 + MaxTokenBytes) +
+                                     (1 + StartupIdName.size() + 1 + MaxTokenBytes);
+
+bool fitsToken(std::string_view token)
+{
+    return !token.empty() && token.size() <= MaxTokenBytes && !holdsControlCharacter(token);
+}
+
+std::string tokenOfThisStart(std::string_view name)
+{
+    const char* value = std::getenv(std::string(name).c_str());
+    return value != nullptr && fitsToken(value) ? std::string(value) : std::string();
+}
+
+void addToken(std::string& line, std::string_view name, const std::string& token)
+{
+    if (token.empty())
+        return;
+    line += '\t';
+    line += name;
+    line += '=';
+    line += token;
+}
 
 } // namespace
 
@@ -22,11 +48,18 @@ bool fitsHandOver(std::string_view address)
            std::none_of(address.begin(), address.end(), isControlCharacter);
 }
 
-std::string handOverMessage(const std::optional<std::string>& address)
+Activation activationOfThisStart()
+{
+    return {tokenOfThisStart(XdgActivationTokenName), tokenOfThisStart(StartupIdName)};
+}
+
+std::string handOverMessage(const std::optional<std::string>& address, const Activation& activation)
 {
     std::string line(Verb);
     if (address)
         line += ' ' + *address;
+    addToken(line, XdgActivationTokenName, activation.xdgActivationToken);
+    addToken(line, StartupIdName, activation.startupId);
     return line + '\n';
 }
 
@@ -72,7 +105,20 @@ HandOverReader::State HandOverReader::take(std::string_view bytes)
 
 HandOverReader::State HandOverReader::finish()
 {
-    const std::string_view line = line_;
+    std::string_view line = line_;
+    const auto tokens = line.find('\t');
+    if (tokens != std::string_view::npos) {
+        std::string_view fields = line.substr(tokens + 1);
+        line = line.substr(0, tokens);
+        for (;;) {
+            const auto end = fields.find('\t');
+            if (!takeToken(fields.substr(0, end)))
+                return state_ = State::Invalid;
+            if (end == std::string_view::npos)
+                break;
+            fields.remove_prefix(end + 1);
+        }
+    }
     if (line == Verb)
         return state_ = State::Complete;
     if (!line.starts_with(Verb) || line.size() == Verb.size() || line[Verb.size()] != ' ')
@@ -82,6 +128,23 @@ HandOverReader::State HandOverReader::finish()
         return state_ = State::Invalid;
     address_ = std::string(address);
     return state_ = State::Complete;
+}
+
+// NAME=TOKEN, each name at most once.
+bool HandOverReader::takeToken(std::string_view field)
+{
+    const auto equals = field.find('=');
+    if (equals == std::string_view::npos)
+        return false;
+    const std::string_view name = field.substr(0, equals);
+    const std::string_view token = field.substr(equals + 1);
+    std::string* kept = name == XdgActivationTokenName ? &activation_.xdgActivationToken
+                        : name == StartupIdName        ? &activation_.startupId
+                                                       : nullptr;
+    if (kept == nullptr || !kept->empty() || !fitsToken(token))
+        return false;
+    *kept = std::string(token);
+    return true;
 }
 
 } // namespace drevolk

@@ -67,7 +67,8 @@ void HandOverServer::takeConnections()
                 break;
             }
             // The peer is answered only once the window holds the address, or has said why not.
-            const std::string answer = handOverAnswer(taker_(HandOver{reader->address()}));
+            const std::string answer =
+                handOverAnswer(taker_(HandOver{reader->address(), reader->activation()}));
             peer->write(answer.data(), static_cast<qint64>(answer.size()));
             peer->disconnectFromServer();
         });

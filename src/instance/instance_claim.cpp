@@ -268,7 +268,7 @@ InstanceClaim claimWindow(const std::optional<std::string>& address)
 {
     const InstanceFolder folder = instanceFolder();
     InstanceClaim claim =
-        InstanceClaim::claim(folder.path, handOverMessage(address),
+        InstanceClaim::claim(folder.path, handOverMessage(address, activationOfThisStart()),
                              std::chrono::duration_cast<std::chrono::milliseconds>(Patience));
     switch (claim.outcome()) {
     case InstanceClaim::Outcome::Alone:

@@ -67,7 +67,8 @@ private:
     std::string socketPath_;
 };
 
-// The program's own claim: in this user's instance folder, with `address` if one was given; says
+// The program's own claim: in this user's instance folder, with `address` if one was given and the
+// tokens the desktop gave this start to bring the running window forward; says
 // on standard error when there is no channel, or when the running window did not answer.
 InstanceClaim claimWindow(const std::optional<std::string>& address);
 

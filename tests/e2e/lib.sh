@@ -6,6 +6,8 @@ set -euo pipefail
 # The program's job log goes with the run's other artifacts, not into the user's own.
 export XDG_STATE_HOME="$ARTIFACTS/state"
 job_log="$XDG_STATE_HOME/drevolk/jobs.log"
+# So does the place where the window was left: a run starts from no earlier run's place.
+export XDG_CONFIG_HOME="$ARTIFACTS/config"
 # So is its runtime folder, where a start finds the running window: a run's program never hands its
 # address to another run's window, nor to the user's own. Short, for the socket's name.
 private_runtime=$(mktemp -d /tmp/drevolk-run.XXXXXX)
@@ -44,11 +46,12 @@ wait_until() {
     done
 }
 
+# start_xvfb [WIDTHxHEIGHT]: a private X server, 1024x768 unless told.
 start_xvfb() {
     local display
     for display in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-        Xvfb ":$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+        Xvfb ":$display" -screen 0 "${1:-1024x768}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
         started_pids+=($!)
         export DISPLAY=":$display"
         wait_until 10 xdpyinfo_ok && return 0
@@ -57,6 +60,27 @@ start_xvfb() {
     fail "no free X display"
 }
 xdpyinfo_ok() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+
+# two_monitors: the X screen, twice as wide as high and a half, split into the monitors LEFT and
+# RIGHT side by side, as two screens of a desktop.
+two_monitors() {
+    local width height
+    read -r width height < <(xdotool getdisplaygeometry)
+    local half=$((width / 2))
+    xrandr --setmonitor LEFT "$half/270x$height/203+0+0" screen >/dev/null
+    xrandr --setmonitor RIGHT "$half/270x$height/203+$half+0" none >/dev/null
+    [ "$(xrandr --listmonitors | head -n 1)" = "Monitors: 2" ] || fail "the X server keeps one monitor"
+}
+
+# start_window_manager: openbox on the display, as a user's desktop has a manager.
+start_window_manager() {
+    openbox --sm-disable >"$ARTIFACTS/openbox.log" 2>&1 &
+    started_pids+=($!)
+    wait_until 10 window_manager_running || fail "openbox did not start"
+}
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+# managed WINDOW: the manager has taken WINDOW and shows it.
+managed() { xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; }
 
 # install_program BIN_DIR APP_DIR: the program and its converter in a folder of their own, so its
 # downloads land there.
@@ -150,6 +174,11 @@ window_count() { windows_named "$1" | grep -c . || true; }
 no_window_named() { [ "$(window_count "$1")" -eq 0 ]; }
 no_box_named() { ! box_found "$1"; }
 
+window_position() { xdotool getwindowgeometry "$main_window" | awk '/Position/ {print $2}'; }
+window_size() { xdotool getwindowgeometry "$main_window" | awk '/Geometry/ {print $2}'; }
+position_is() { [ "$(window_position)" = "$1" ]; }
+size_is() { [ "$(window_size)" = "$1" ]; }
+
 # click_at X Y: a left click at window coordinates of the main window.
 click_at() {
     xdotool mousemove --window "$main_window" "$1" "$2"
@@ -169,6 +198,11 @@ screenshot() {
 }
 # shot NAME: the main window alone, so that pixels are at window coordinates.
 shot() { import -window "$main_window" "$ARTIFACTS/$1.png"; }
+# pixel SHOT X Y: "R G B" of one pixel of a screenshot.
+pixel() {
+    convert "$ARTIFACTS/$1.png" -crop "1x1+$2+$3" -depth 8 \
+        -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
+}
 # differing_pixels SHOT1 SHOT2 X Y W H: how many pixels of that rectangle differ.
 differing_pixels() {
     compare -metric AE "$ARTIFACTS/$1.png[$5x$6+$3+$4]" "$ARTIFACTS/$2.png[$5x$6+$3+$4]" null: 2>&1 ||

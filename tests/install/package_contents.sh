@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package holds the program with its converter and its installed marker, the command, the desktop entry, the icon,
 # the AppStream description, the manual page, the licence and the changelog; it depends on the
-# library versions its binaries need and on ffmpeg; its changelog's latest entry is its version.
+# library versions its binaries need and on ffmpeg, and recommends the Wayland platform plugin; its
+# changelog's latest entry is its version.
 #   package_contents.sh PACKAGE_DIR
 set -euo pipefail
 fail() {
@@ -29,6 +30,10 @@ echo "Depends: $depends"
 for needed in 'libc6 (>= ' 'libstdc++6 (>= ' 'libqt6widgets6 (>= ' 'libqt6svg6 (>= ' ffmpeg; do
     grep -qF "$needed" <<<"$depends" || fail "Depends lacks \"$needed\""
 done
+recommends=$(dpkg-deb --field "$package" Recommends)
+echo "Recommends: $recommends"
+# A Wayland session runs the window natively only with Qt's Wayland platform plugin.
+grep -qE '(^|, )qt6-wayland(,|$)' <<<"$recommends" || fail "Recommends lacks qt6-wayland"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

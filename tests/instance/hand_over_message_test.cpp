@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "instance/hand_over_message.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace drevolk::test {
@@ -26,7 +28,11 @@ TEST(HandOverReader, TakesOneBoundedLineAndRefusesAnythingElse)
         {"the longest address", {"open " + longest + "\n"}, State::Complete, longest},
         {"not yet ended", {"open http://x"}, State::Incomplete, std::nullopt},
         {"one byte too long", {"open " + longest + "a\n"}, State::Invalid, std::nullopt},
-        {"too long without an end", {"open ", longest, "aa"}, State::Invalid, std::nullopt},
+        // Past the longest address and both longest tokens with their names.
+        {"too long without an end",
+         {"open ", longest, std::string(2 * MaxTokenBytes + 64, 'a')},
+         State::Invalid,
+         std::nullopt},
         {"another verb", {"opens\n"}, State::Invalid, std::nullopt},
         {"a web request", {"GET / HTTP/1.0\r\n\r\n"}, State::Invalid, std::nullopt},
         {"a control character", {"open a\tb\n"}, State::Invalid, std::nullopt},
@@ -54,11 +60,22 @@ TEST(HandOverReader, TakesNothingOnceComplete)
 
 TEST(HandOverMessage, IsWhatTheReaderTakes)
 {
+    const std::string longestToken(MaxTokenBytes, 't');
+    const Activation activations[] = {
+        {},
+        {"wayland-token", ""},
+        {"", "launcher 1 with blanks_TIME1234"},
+        {longestToken, longestToken},
+    };
     for (const std::optional<std::string>& address :
-         {std::optional<std::string>(), std::optional<std::string>("http://x/é")}) {
-        HandOverReader reader;
-        EXPECT_EQ(reader.take(handOverMessage(address)), State::Complete);
-        EXPECT_EQ(reader.address(), address);
+         {std::optional<std::string>(), std::optional<std::string>("http://x/é"),
+          std::optional<std::string>(std::string(MaxAddressBytes, 'a'))}) {
+        for (const Activation& activation : activations) {
+            HandOverReader reader;
+            EXPECT_EQ(reader.take(handOverMessage(address, activation)), State::Complete);
+            EXPECT_EQ(reader.address(), address);
+            EXPECT_EQ(reader.activation(), activation);
+        }
     }
 }
 
@@ -92,6 +109,82 @@ TEST(HandOverAnswer, SaysTakenOrOneBoundedLineOfWhyAndIsReadBack)
         SCOPED_TRACE(garbled.substr(0, 20));
         EXPECT_EQ(readHandOverAnswer(garbled).kind, Kind::Garbled);
     }
+}
+
+TEST(HandOverReader, TakesEachTokenOnceByItsName)
+{
+    const std::string longestToken(MaxTokenBytes, 't');
+    struct Case {
+        const char* name;
+        std::string line;
+        State state;
+        Activation activation;
+    };
+    const Case cases[] = {
+        {"both",
+         "open a\tXDG_ACTIVATION_TOKEN=w\tDESKTOP_STARTUP_ID=x_TIME5\n",
+         State::Complete,
+         {"w", "x_TIME5"}},
+        {"either order",
+         "open\tDESKTOP_STARTUP_ID=x\tXDG_ACTIVATION_TOKEN=w\n",
+         State::Complete,
+         {"w", "x"}},
+        {"an equals sign in a token",
+         "open\tDESKTOP_STARTUP_ID=a=b\n",
+         State::Complete,
+         {"", "a=b"}},
+        {"the longest token",
+         "open\tXDG_ACTIVATION_TOKEN=" + longestToken + "\n",
+         State::Complete,
+         {longestToken, ""}},
+        {"a byte too long",
+         "open\tXDG_ACTIVATION_TOKEN=" + longestToken + "t\n",
+         State::Invalid,
+         {}},
+        {"twice", "open\tDESKTOP_STARTUP_ID=x\tDESKTOP_STARTUP_ID=y\n", State::Invalid, {}},
+        {"an unknown name", "open\tDISPLAY=:0\n", State::Invalid, {}},
+        {"no name", "open\tw\n", State::Invalid, {}},
+        {"empty", "open\tXDG_ACTIVATION_TOKEN=\n", State::Invalid, {}},
+        {"a trailing tab", "open\tXDG_ACTIVATION_TOKEN=w\t\n", State::Invalid, {}},
+        {"a control character", "open\tXDG_ACTIVATION_TOKEN=w\x01\n", State::Invalid, {}},
+        {"before the verb", "XDG_ACTIVATION_TOKEN=w\topen\n", State::Invalid, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandOverReader reader;
+        EXPECT_EQ(reader.take(c.line), c.state);
+        if (c.state == State::Complete) {
+            EXPECT_EQ(reader.activation(), c.activation);
+        }
+    }
+}
+
+TEST(HandOverMessage, CarriesTheTokensOfThisStartThatFitTheLine)
+{
+    struct Case {
+        const char* xdgActivationToken;
+        const char* startupId;
+        Activation expected;
+    };
+    const std::string tooLong(MaxTokenBytes + 1, 't');
+    const Case cases[] = {
+        {"w", "x_TIME9", {"w", "x_TIME9"}},
+        {nullptr, nullptr, {}},
+        {"", "x", {"", "x"}},
+        {tooLong.c_str(), "a\nb", {}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [name, value] : {std::pair{"XDG_ACTIVATION_TOKEN", c.xdgActivationToken},
+                                          std::pair{"DESKTOP_STARTUP_ID", c.startupId}}) {
+            if (value == nullptr)
+                unsetenv(name);
+            else
+                setenv(name, value, 1);
+        }
+        EXPECT_EQ(activationOfThisStart(), c.expected);
+    }
+    unsetenv("XDG_ACTIVATION_TOKEN");
+    unsetenv("DESKTOP_STARTUP_ID");
 }
 
 } // namespace

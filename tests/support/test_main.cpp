@@ -10,6 +10,9 @@ int main(int argc, char** argv)
     // environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window keeps where it was left in the user's config folder. Tests keep no place: each
+    // window opens where a first start would, and nothing is written into the user's own folder.
+    qputenv("XDG_CONFIG_HOME", "/dev/null/drevolk-tests");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

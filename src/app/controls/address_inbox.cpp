@@ -17,7 +17,7 @@ constexpr int RetryMs = 100;
 AddressInbox::AddressInbox(MainWindow& window, int listeningSocket)
     : window_(window),
       server_(listeningSocket, [this](const HandOver& handOver) -> std::optional<std::string> {
-          take(handOver.address);
+          take(handOver.address, handOver.activation);
           return std::nullopt;
       })
 {
@@ -25,11 +25,9 @@ AddressInbox::AddressInbox(MainWindow& window, int listeningSocket)
     connect(&delivery_, &QTimer::timeout, this, &AddressInbox::deliver);
 }
 
-void AddressInbox::take(const std::optional<std::string>& address)
+void AddressInbox::take(const std::optional<std::string>& address, const Activation& activation)
 {
-    window_.showNormal();
-    window_.raise();
-    window_.activateWindow();
+    window_.comeForward(activation);
     if (!address)
         return;
     waiting_.push_back(*address);

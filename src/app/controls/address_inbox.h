@@ -23,8 +23,9 @@ public:
     // Serves `listeningSocket` (see HandOverServer); -1 serves nothing.
     AddressInbox(MainWindow& window, int listeningSocket);
 
-    // With no address, the window only comes up.
-    void take(const std::optional<std::string>& address);
+    // With no address, the window only comes up; with the tokens of a later start, it comes
+    // forward as the desktop allows that start's window to.
+    void take(const std::optional<std::string>& address, const Activation& activation = {});
 
 private:
     void deliver();

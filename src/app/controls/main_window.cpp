@@ -3,11 +3,14 @@
 
 #include "app/controls/accessible_controls.h"
 #include "app/controls/skin_art.h"
+#include "app/controls/window_activation.h"
 #include "app/controls/window_keyboard.h"
+#include "app/controls/window_place.h"
 #include "common/text.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
@@ -32,6 +35,17 @@ static void loadSkinArt()
 
 namespace drevolk {
 namespace {
+
+// The face in the skin's own pixels; each screen draws it at its own density.
+constexpr QSize FaceSize(400, 280);
+// A window being dragged moves many times a second; its place is kept once it rests.
+constexpr int PlaceRestMs = 500;
+
+// Wayland compositors place windows themselves and tell a client nothing of where.
+bool placesItself()
+{
+    return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
 
 // The skin's faces, with free stand-ins where they are missing.
 QFont skinFont(const QStringList& families)
@@ -73,13 +87,14 @@ MainWindow::MainWindow(const Form1Components& components, Form1Files files,
                        QtMessageBox& messageBox)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), txturl_(this), command1_(this),
       cmdCancel_(this), Command5_(this), Image1_(this), Image2_(this), Image3_(this), Image4_(this),
-      Image5_(this), pb1_(this), SB1_(this), lblTitle_(this), SB2_(this)
+      Image5_(this), pb1_(this), SB1_(this), lblTitle_(this), SB2_(this),
+      placeStore_(windowPlaceFile())
 {
     messageBox.setParentWindow(this);
     loadSkinArt();
     setWindowTitle(QStringLiteral("Drevolk"));
     setFont(skinFont({QStringLiteral("Comic Sans MS"), QStringLiteral("Comic Neue")}));
-    setFixedSize(400, 280);
+    setFixedSize(FaceSize);
     setWindowIcon(programIcon());
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -107,6 +122,7 @@ MainWindow::MainWindow(const Form1Components& components, Form1Files files,
     connectKeys();
     describeControls(*this);
     setUpKeyboard(*this);
+    keepPlaceWhenMoved();
 }
 
 MainWindow::~MainWindow() = default;
@@ -179,7 +195,7 @@ void MainWindow::connectKeys()
 
 void QtFormWindowControl::show()
 {
-    window_.showCentred();
+    window_.showAtPlace();
 }
 
 void QtFormWindowControl::setBackColor(std::int32_t color)
@@ -209,14 +225,61 @@ void QtFormWindowControl::startDrag()
 
 void QtFormWindowControl::End()
 {
+    window_.keepPlace();
     std::_Exit(0);
 }
 
-void MainWindow::showCentred()
+void MainWindow::showAtPlace()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (placesItself()) {
+        QList<QRect> screens;
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.append(screen->geometry());
+        const QScreen* fallback = QGuiApplication::screenAt(QCursor::pos());
+        if (fallback == nullptr)
+            fallback = QGuiApplication::primaryScreen();
+        if (fallback != nullptr)
+            move(openingPlace(placeStore_.read(), size(), screens, fallback->availableGeometry()));
+    }
     show();
+    connect(windowHandle(), &QWindow::screenChanged, this, &MainWindow::fitFaceToScreen,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void MainWindow::comeForward(const Activation& activation)
+{
+    showNormal();
+    raise();
+    requestActivation(*windowHandle(), activation);
+}
+
+void MainWindow::keepPlaceWhenMoved()
+{
+    placeResting_.setSingleShot(true);
+    placeResting_.setInterval(PlaceRestMs);
+    connect(&placeResting_, &QTimer::timeout, this, [this] { placeStore_.write(pos()); });
+}
+
+void MainWindow::keepPlace()
+{
+    if (!placeResting_.isActive())
+        return;
+    placeResting_.stop();
+    placeStore_.write(pos());
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isVisible() && !isMinimized() && placesItself())
+        placeResting_.start();
+}
+
+// Moved onto a screen of another density, the window keeps its size in pixels until asked again,
+// and would show only a part of its face, or the face in a corner.
+void MainWindow::fitFaceToScreen()
+{
+    windowHandle()->resize(FaceSize);
 }
 
 void MainWindow::setBackColor(std::int32_t color)
@@ -228,8 +291,14 @@ void MainWindow::setBackColor(std::int32_t color)
     update();
 }
 
+// A press on the face allows one move. Under a window manager the system's move ends with the
+// release, which this window may never see; asking again on a later mouse move would start a move
+// that nothing ends.
 void MainWindow::startDrag()
 {
+    if (!dragArmed_)
+        return;
+    dragArmed_ = false;
     QWindow* window = windowHandle();
     if (window != nullptr && window->startSystemMove())
         return;
@@ -246,6 +315,7 @@ void MainWindow::paintEvent(QPaintEvent*)
 
 void MainWindow::mousePressEvent(QMouseEvent* event)
 {
+    dragArmed_ = event->buttons() == Qt::LeftButton;
     grabOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
 }
 
@@ -260,6 +330,7 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event)
 
 void MainWindow::mouseReleaseEvent(QMouseEvent*)
 {
+    dragArmed_ = false;
     movingByHand_ = false;
 }
 
@@ -274,6 +345,7 @@ void MainWindow::focusOutEvent(QFocusEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    keepPlace();
     form_->Form_QueryUnload();
     form_->Form_Unload();
     event->accept();

@@ -8,9 +8,12 @@
 #include "app/controls/qt_services.h"
 #include "app/controls/qt_timer.h"
 #include "app/controls/qt_widgets.h"
+#include "app/controls/window_place.h"
 #include "app/form1.h"
+#include "instance/hand_over_message.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -46,11 +49,16 @@ public:
 
     Form1& form() { return *form_; }
 
-    // Shown in the middle of the screen.
-    void showCentred();
+    // Shown where this user left it when that is on a screen, else in the middle of the screen
+    // under the mouse; where the platform places windows itself, shown where it puts it.
+    void showAtPlace();
+    // Keeps the place of a window that has just moved, rather than once it rests.
+    void keepPlace();
+    // Shown, raised and given the keyboard, with the tokens that let the desktop allow it.
+    void comeForward(const Activation& activation);
     // A colour number: red + 256 x green + 65536 x blue.
     void setBackColor(std::int32_t color);
-    // Moves with the mouse until the button is released.
+    // Moves with the mouse until the button is released, once for each press on the face.
     void startDrag();
 
     // The controls, for tests that look at the real window.
@@ -69,6 +77,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,6 +87,8 @@ private:
     void placeControls();
     void connectEvents();
     void connectKeys();
+    void keepPlaceWhenMoved();
+    void fitFaceToScreen();
 
     QtTextBox txturl_;
     QtPicture command1_;
@@ -108,6 +119,12 @@ private:
 
     std::unique_ptr<Form1> form_;
 
+    WindowPlaceStore placeStore_;
+    // Runs from the last move until the window has rested long enough for its place to be kept.
+    QTimer placeResting_;
+
+    // Set by a press of the left button alone on the face, spent by the move it starts.
+    bool dragArmed_ = false;
     // Where the left button went down, for moving the window by hand where the system will not.
     bool movingByHand_ = false;
     QPoint grabOffset_;
