@@ -23,7 +23,7 @@ public:
     int connects = 0;
 };
 
-// A read facility that only records what it is asked to do.
+// A read facility that only records what it is asked to do, and refuses when told.
 class IdleReadFacility : public AsyncReadFacility {
 public:
     struct Read {
@@ -35,7 +35,7 @@ public:
                                             const std::string& propertyName) override
     {
         reads.push_back({target, propertyName});
-        return std::nullopt;
+        return refuseWith;
     }
     bool CancelAsyncRead(const std::string& propertyName) override
     {
@@ -45,6 +45,8 @@ public:
 
     std::vector<Read> reads;
     std::vector<std::string> cancelled;
+    // What every read is refused with; nothing refuses it when empty.
+    std::optional<AsyncReadError> refuseWith;
 };
 
 } // namespace drevolk::test

@@ -3,6 +3,8 @@
 
 #include "common/download_folders.h"
 
+#include <QTimer>
+
 namespace drevolk {
 
 DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeningSocket)
@@ -16,7 +18,11 @@ DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeni
 void DrevolkApplication::start(const std::optional<std::string>& address)
 {
     window_.form().Form_Load();
-    inbox_.take(address);
+    // The program's own address has no one else to hear why it was refused.
+    if (const std::optional<std::string> refusal = inbox_.take(address))
+        QTimer::singleShot(0, &window_, [this, text = *refusal] {
+            messageBox_.show(text, MessageStyle::Critical, "Error");
+        });
 }
 
 } // namespace drevolk
