@@ -273,9 +273,13 @@ TEST_F(SkinnedWindowOnScreen, EnterInTheAddressBoxClicksDownloadWhileItIsEnabled
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("Not a valid YouTube Address")});
     EXPECT_EQ(window.command1().picture(), Picture::command1on);
 
+    // With DOWNLOAD off, Enter offers the address to the line, which refuses it all the same.
     window.command1().setEnabled(false);
+    window.command1().setPicture(Picture::Command1off);
     QTest::keyClick(&window.txturl(), Qt::Key_Return);
-    EXPECT_EQ(boxTexts.size(), 1);
+    EXPECT_EQ(boxTexts.size(), 2);
+    EXPECT_EQ(window.command1().picture(), Picture::Command1off);
+    EXPECT_FALSE(window.form().jobRuns());
 }
 
 TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)
