@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <chrono>
 #include <future>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace drevolk::test {
 namespace {

@@ -5,6 +5,7 @@
 #include "fetch/tcp_socket.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace drevolk::test {
@@ -35,7 +36,7 @@ public:
                                             const std::string& propertyName) override
     {
         reads.push_back({target, propertyName});
-        return refuseWith;
+        return std::exchange(refuseNext, std::nullopt);
     }
     bool CancelAsyncRead(const std::string& propertyName) override
     {
@@ -45,8 +46,8 @@ public:
 
     std::vector<Read> reads;
     std::vector<std::string> cancelled;
-    // What every read is refused with; nothing refuses it when empty.
-    std::optional<AsyncReadError> refuseWith;
+    // What the next read is refused with; nothing refuses it when empty.
+    std::optional<AsyncReadError> refuseNext;
 };
 
 } // namespace drevolk::test

@@ -75,7 +75,7 @@ TEST_F(TwoJobs, ACancelWhileTheCompletedBoxIsOpenStopsThatConversion)
 // A read the download manager refuses raises no event: the job ends there, and the line goes on.
 TEST_F(TwoJobs, ADownloadThatCannotStartEndsItsJobAndTheNextStarts)
 {
-    facility.refuseWith = AsyncReadError{5, "Invalid URL"};
+    facility.refuseNext = AsyncReadError{5, "Invalid URL"};
     pageOf("Blank", "a b");
     ASSERT_EQ(form.takeAddress("http://www.youtube.com/watch?v=next"), std::nullopt);
 
