@@ -209,6 +209,11 @@ TEST_F(SkinnedWindowOnScreen, TheStatusLinesTooltipShowsItsDetailAsPlainText)
         << window.SB1().toolTip().toStdString();
     window.SB1().setToolTipText("");
     EXPECT_EQ(window.SB1().toolTip(), QString());
+
+    // Text whose first line the toolkit reads as plain stays plain: no markup for a screen reader.
+    window.SB1().setSecondPanel("2 waiting", "Waiting, in turn:\n<b>a</b>\nand 1 more");
+    EXPECT_EQ(window.SB1().secondPanel().toolTip(),
+              QStringLiteral("Waiting, in turn:\n<b>a</b>\nand 1 more"));
 }
 
 // Blanks, a command substitution and quotes: harmless, since no shell ever reads the folder.

@@ -3,6 +3,7 @@
 
 #include "common/download_folders.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace drevolk {
@@ -13,6 +14,12 @@ DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeni
               messageBox_),
       inbox_(window_, listeningSocket)
 {
+    // However the program is made to quit (the session's end, say), its jobs end by the one road
+    // out; a window already closed has taken it, and it is taken once.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window_, [this] {
+        window_.form().Form_QueryUnload();
+        window_.form().Form_Unload();
+    });
 }
 
 void DrevolkApplication::start(const std::optional<std::string>& address)
