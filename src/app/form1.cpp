@@ -15,7 +15,10 @@ Form1::Form1(const Form1Controls& controls, const Form1Components& components, F
     : QObject(parent), controls_(controls), Wsc_(components.Wsc),
       DownYouTube_(components.downYouTube), converterLauncher_(components.converterLauncher),
       appFolder_(std::move(files.appFolder)), downloadFolders_(std::move(files.downloadFolders)),
-      jobLog_(files.jobLog)
+      jobLog_(files.jobLog),
+      line_([this](const Job& job, JobEnd end, const std::string& file, const std::string& detail) {
+          noteJobEnd(job, end, file, detail);
+      })
 {
     connect(&Wsc_, &WexwsHTTP::ProgressChanged, this, &Form1::Wsc_ProgressChanged);
     connect(&Wsc_, &WexwsHTTP::RequestComplete, this, &Form1::Wsc_RequestComplete);
@@ -41,36 +44,12 @@ void Form1::SetStatus(const std::string& text)
 
 namespace {
 
-// How the job log names each outcome.
-const char* outcomeText(JobOutcome outcome)
-{
-    switch (outcome) {
-    case JobOutcome::Converted:
-        return "Converted";
-    case JobOutcome::DownloadFailed:
-        return "Download failed";
-    case JobOutcome::ConversionFailed:
-        return "Conversion failed";
-    case JobOutcome::ConverterNotStarted:
-        return "Converter not started";
-    case JobOutcome::EngineRefused:
-        return "Conversion refused";
-    case JobOutcome::Cancelled:
-        return "Cancelled";
-    case JobOutcome::DroppedByOtherJob:
-        return "Stopped by another job";
-    case JobOutcome::Interrupted:
-        return "Interrupted";
-    }
-    return "";
-}
-
 // What the desktop is told of a job that ended while the user was elsewhere; a failed one with the
 // status line's short text.
-std::string notificationText(JobOutcome outcome, const JobRow& row, const std::string& status)
+std::string notificationText(JobEnd end, const JobRow& row, const std::string& status)
 {
     const std::string file = std::filesystem::path(row.mp3Path).filename().string();
-    if (outcome == JobOutcome::Converted)
+    if (end == JobEnd::Converted)
         return "MP3 made: " + file;
     std::string text = status;
     if (!file.empty())
@@ -80,68 +59,58 @@ std::string notificationText(JobOutcome outcome, const JobRow& row, const std::s
 
 } // namespace
 
-void Form1::noteJobEnd(const std::string& address, const std::string& file,
-                       const std::string& outcome, const std::string& detail)
+void Form1::noteJobEnd(const Job& job, JobEnd end, const std::string& file,
+                       const std::string& detail)
 {
     std::string tooltip = detail;
-    if (!jobLog_.record(address, file, outcome, detail))
+    if (!jobLog_.record(job.address, file, jobEndText(end), detail))
         tooltip += std::string(tooltip.empty() ? "" : "\n") + "The job log " + jobLog_.path() +
                    " could not be written";
     // The status line keeps its fixed texts; why the job ended is one hover away.
     controls_.SB1.setToolTipText(tooltip);
 }
 
-void Form1::jobEnded(const JobRow& row, JobOutcome outcome, const std::string& detail)
+const JobRow* Form1::runningRow() const
 {
-    const std::string& file = outcome == JobOutcome::Converted ? row.mp3Path : row.flvPath;
-    noteJobEnd(row.watchPage, file, outcomeText(outcome), detail);
-    switch (outcome) {
-    case JobOutcome::Converted:
-    case JobOutcome::Cancelled:
+    return lstDownload_.Count() > 0 ? &lstDownload_.Item(1) : nullptr;
+}
+
+void Form1::endJob(JobEnd end, const std::string& detail, const std::string& status)
+{
+    const Job* job = line_.running();
+    if (job == nullptr)
+        return;
+    const JobRow row = runningRow() ? *runningRow() : JobRow{.watchPage = job->address};
+    while (lstDownload_.Count() > 0)
+        lstDownload_.Remove(1);
+    // A job that got as far as its download leaves its FLV, or its MP3 once converted.
+    const bool hasFiles = job->stage == JobStage::Box || job->stage == JobStage::Conversion;
+    const std::string& file = end == JobEnd::Converted                 ? row.mp3Path
+                              : hasFiles || end != JobEnd::Interrupted ? row.flvPath
+                                                                       : std::string();
+    line_.end(end, file, detail);
+    switch (end) {
+    case JobEnd::Converted:
+    case JobEnd::Cancelled:
         SetStatus("Ready");
         break;
-    case JobOutcome::DownloadFailed:
-    case JobOutcome::ConversionFailed:
-        // The log's name of these outcomes is the status line's own text.
-        SetStatus(outcomeText(outcome));
+    case JobEnd::PageFailed:
+        // The box that follows says why.
+        SetStatus("");
         break;
-    case JobOutcome::ConverterNotStarted:
-    case JobOutcome::EngineRefused:
-        // The engine's own text says what failed.
-        SetStatus(detail);
+    case JobEnd::DownloadFailed:
+    case JobEnd::ConversionFailed:
+        SetStatus(status.empty() ? jobEndText(end) : status);
         break;
-    case JobOutcome::DroppedByOtherJob:
-        SetStatus("Download stopped by another job: " + row.Text);
-        break;
-    case JobOutcome::Interrupted:
-        // The window is going away with the program.
+    case JobEnd::Interrupted:
+    case JobEnd::NotStarted:
         return;
     }
     // A user who cancelled knows already; one working in another window does not.
-    if (outcome != JobOutcome::Cancelled && !controls_.window.isActive())
-        controls_.notifier.notify(row.Text,
-                                  notificationText(outcome, row, controls_.SB1.SimpleText()),
+    if (end != JobEnd::Cancelled && end != JobEnd::PageFailed && !controls_.window.isActive())
+        controls_.notifier.notify(row.Text, notificationText(end, row, controls_.SB1.SimpleText()),
                                   state_.DownloadFolder);
     requestLineMove();
-}
-
-void Form1::dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail)
-{
-    const JobRow row = lstDownload_.Item(rowIndex);
-    lstDownload_.Remove(rowIndex);
-    controls_.command1.setPicture(Picture::Command1off);
-    controls_.command1.setEnabled(true);
-    jobEnded(row, outcome, detail);
-}
-
-void Form1::dropListedJobs(JobOutcome outcome)
-{
-    dropArrivingEncode();
-    while (lstDownload_.Count() > 0) {
-        const JobRow row = lstDownload_.Item(1);
-        lstDownload_.Remove(1);
-        jobEnded(row, outcome, {});
-    }
 }
 
 } // namespace drevolk

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/address_line.h"
 #include "app/controls/controls.h"
+#include "app/job_line.h"
 #include "app/job_list.h"
 #include "common/download_folders.h"
 #include "common/message_box.h"
@@ -90,17 +90,21 @@ public:
     void Form_Load();
     void SetStatus(const std::string& text);
 
-    // Address entry.
+    // Address entry: each way in offers its addresses to the line, which takes or refuses each at
+    // once. DOWNLOAD offers the box's address, and starts it when nothing runs.
     void command1_Click();
-    // An address from outside the window (the command line, or a later start), started as DOWNLOAD
-    // would start it; while a job runs, it waits its turn in the line.
-    void takeAddress(const std::string& address);
-    // Pasted or dropped text, which may hold several addresses: the first goes into the box and the
-    // others wait their turn; while a job runs, all of them wait.
+    // An address from outside the window (the command line, or a later start): why it was refused,
+    // or nothing when it is in the line. It starts from the event loop when its turn comes.
+    std::optional<std::string> takeAddress(const std::string& address);
+    // Pasted or dropped text: one address goes into the box; several go into the line, each in
+    // turn.
     void pasteAddresses(const std::string& text);
-    // Enter in the address box: DOWNLOAD, or while a job runs, the box's address waits its turn.
+    // Enter in the address box: what DOWNLOAD would do, or while DOWNLOAD is off, the box's
+    // address joins the line.
     void txturl_Enter();
-    const AddressLine& addressLine() const { return line_; }
+    const JobLine& jobLine() const { return line_; }
+    // From the start of a job's page until its end, however it ends.
+    bool jobRuns() const { return line_.running() != nullptr; }
 
     // Page handling.
     void Wsc_ProgressChanged(std::int32_t bytesreceived);
@@ -123,7 +127,8 @@ public:
     void DownYouTube_DownloadArriving(const std::string& SaveFile, int stagedFd, std::int64_t bytes,
                                       std::uint32_t restarts);
 
-    // Conversion hand-off.
+    // Conversion hand-off. The status line reads this while a job's MP3 is made.
+    static constexpr const char* ConversionStatus = "Format Conversion...";
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
     void AVC1_Converting();
     void AVC1_Complete(const ConversionResult& result);
@@ -163,35 +168,32 @@ private:
     bool adoptDownloadFolder(DownloadFolderChoice choice);
     void createConversionEngine();
     void updatepb(std::int64_t CurBytes);
+    // Shows a box; the line waits while it is up.
+    void showBox(const std::string& text, MessageStyle style, const std::string& title);
     // The job's line in the log, and why it ended as the status line's tooltip; a log that cannot
     // be written says so there too.
-    void noteJobEnd(const std::string& address, const std::string& file, const std::string& outcome,
-                    const std::string& detail);
-    // Every job's end passes here, once: the status line says how it went.
-    void jobEnded(const JobRow& row, JobOutcome outcome, const std::string& detail);
-    // A failed job leaves the list and the window is ready for another address.
-    void dropFailedJob(int rowIndex, JobOutcome outcome, const std::string& detail);
-    // Every listed job leaves the list: its read has just been cancelled.
-    void dropListedJobs(JobOutcome outcome);
-    // The program is leaving: a running conversion ends with it, a finished download waiting on
-    // its box is never converted, and either job is logged.
-    void interruptConversion();
-    void interruptDownloads();
+    void noteJobEnd(const Job& job, JobEnd end, const std::string& file, const std::string& detail);
+    // The running job ends: its row goes, the status line says how it went (`status` in place of
+    // the end's own name when given), and the line moves.
+    void endJob(JobEnd end, const std::string& detail, const std::string& status = {});
+    // The address typed in the box joins the line; false, with the box shown, when refused.
+    bool offerTyped();
+    // The skin shows how many wait, and which.
+    void showLine();
+    // The next waiting job starts once the window's own event loop is back, no box is up and
+    // nothing runs.
+    void requestLineMove();
+    void moveLine();
+    void startNextJob();
+    // Every job ends with the program: the running one interrupted, the waiting ones never
+    // started. Every way out passes here, once.
+    void leave();
     // The settings of a job's conversion to MP3, on the engine.
     void setMp3Settings(const JobRow& job);
     // The encode started while a job's video arrived ends; it never publishes anything.
     void dropArrivingEncode();
-    // From a page fetch until the job's end, however it ends.
-    bool jobRunning() const;
-    // Puts the address in the line unless it runs or waits already.
-    void addToLine(const std::string& address);
-    // The skin shows how many wait, and which.
-    void showLine();
-    // The next waiting address starts once the window's own event loop is back and nothing runs.
-    void requestLineMove();
-    void moveLine();
-    // The program is leaving: every waiting address is logged as never started.
-    void abandonLine();
+    // The running job's row, when it has one.
+    const JobRow* runningRow() const;
 
     Form1Controls controls_;
     WexwsHTTP& Wsc_;
@@ -213,17 +215,10 @@ private:
         std::uint32_t restarts = 0;
     };
     std::optional<ArrivingJob> arrivingJob_;
-    // An address handed in while a job ran waits in the box: the job's end leaves it there.
-    bool addressWaiting_ = false;
-    // The address of the page being fetched; empty when none is, or once it is cancelled.
-    std::optional<std::string> fetching_;
-    AddressLine line_;
+    JobLine line_;
     bool lineMovePending_ = false;
-    // Counts the user's cancels, so a step that waited in a nested event loop sees one happened.
-    std::uint64_t cancels_ = 0;
-    // The key of the job whose finished download the "Drevolk" box announces; empty when no such
-    // box is up.
-    std::string announcedJob_;
+    // Boxes of ours that are up now.
+    int boxesOpen_ = 0;
     // The program is going away: nothing new is started, even by a step that resumes after a box.
     bool leaving_ = false;
 };

@@ -88,6 +88,10 @@ void Form1::AVC1_Complete(const ConversionResult& result)
 {
     // Empty when the user cancelled the conversion: that job has ended already.
     const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
+    state_.IsConverting = false;
+    // The end of a cancelled run must not reset a job that has started since.
+    if (!job && jobRuns())
+        return;
     // The FLV goes only when this run really made the MP3, checked and on the disk: a failed
     // conversion keeps the download.
     std::string detail = result.detail;
@@ -96,37 +100,28 @@ void Form1::AVC1_Complete(const ConversionResult& result)
         std::error_code ignored;
         std::filesystem::remove(job->flvPath, ignored);
     }
-    state_.IsConverting = false;
     controls_.SB2.setCaption("Done");
     controls_.command1.setEnabled(true);
     ClearConts();
     state_.ConversionPhase = 0;
     RemovePreviewFile();
     DownYouTube_.CancelAllDownload();
-    if (job) {
-        lstDownload_.Remove(lstDownload_.IndexOfKey(job->Key));
-        jobEnded(*job, result.succeeded ? JobOutcome::Converted : JobOutcome::ConversionFailed,
-                 detail);
-    }
-    // Every other listed job has just lost its read.
-    dropListedJobs(JobOutcome::DroppedByOtherJob);
+    if (job && line_.runs(JobStage::Conversion))
+        endJob(result.succeeded ? JobEnd::Converted : JobEnd::ConversionFailed, detail);
 }
 
-void Form1::AVC1_ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind kind)
+void Form1::AVC1_ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind /*kind*/)
 {
     state_.IsConverting = false;
     const std::optional<JobRow> job = std::exchange(convertingJob_, std::nullopt);
-    const JobOutcome outcome = kind == ConversionErrorKind::ConverterNotStarted
-                                   ? JobOutcome::ConverterNotStarted
-                                   : JobOutcome::EngineRefused;
-    const int index = job ? lstDownload_.IndexOfKey(job->Key) : 0;
-    if (index != 0) {
-        dropFailedJob(index, outcome, ErrorMessage);
+    if (!job || !line_.runs(JobStage::Conversion)) {
+        SetStatus(ErrorMessage);
         return;
     }
     controls_.command1.setPicture(Picture::Command1off);
     controls_.command1.setEnabled(true);
-    jobEnded(job.value_or(JobRow{}), outcome, ErrorMessage);
+    // The engine's own text says what failed.
+    endJob(JobEnd::ConversionFailed, ErrorMessage, ErrorMessage);
 }
 
 void Form1::RemovePreviewFile()

@@ -6,45 +6,53 @@
 
 namespace drevolk {
 
+// The fetcher's events count only while a job waits for its page: a page fetch left running by
+// CANCEL, or the error page after a failed status, ends in nothing.
 void Form1::Wsc_ProgressChanged(std::int32_t bytesreceived)
 {
+    if (!line_.runs(JobStage::Page))
+        return;
     SetStatus("Please Wait... Receiving YouTube Data ... " + std::to_string(bytesreceived) +
               " Bytes Received Of: " + Wsc_.FileSizeText());
 }
 
 void Form1::Wsc_RequestComplete()
 {
+    if (!line_.runs(JobStage::Page))
+        return;
     SetStatus("YouTube Video Info Received");
     state_.VideoTitle = ExtractTitle(Wsc_.filedata);
     controls_.lblTitle.setForeColor(176, 237, 255);
     controls_.lblTitle.setCaption(state_.VideoTitle);
     state_.VideoFileUrl = "http://" + std::string(VideoSiteHost) +
                           "/get_video.php?video_id=" + ExtractVideoParams(Wsc_.filedata);
-    const std::string watchPage = Wsc_.URL;
-    const std::uint64_t cancelsBefore = cancels_;
+    const std::string watchPage = line_.running()->address;
+    const std::uint64_t job = line_.runningId();
     // Input pending now (another click, say) is handled before this job is queued.
     controls_.eventPump.processEvents();
-    // A cancel just now was meant for this job, whose title was on show: it is not queued.
-    if (cancels_ != cancelsBefore)
+    // Cancelled, or the program left, while its title was on show: it is not queued.
+    if (line_.runningId() != job || leaving_)
         return;
     state_.JobTitle = controls_.lblTitle.Caption();
     Add2DownQue(state_.VideoFileUrl, state_.JobTitle, controls_.lblTitle.Caption(), watchPage);
+    // A download that could not start has ended the job already, and freed the window.
+    if (line_.runningId() != job || leaving_)
+        return;
+    if (!line_.runs(JobStage::Download)) {
+        endJob(JobEnd::DownloadFailed, "The page names no video to download");
+        return;
+    }
     controls_.cmdCancel.setEnabled(true);
     controls_.command1.setEnabled(false);
     SetStatus("Downloading");
-    // A click during the pump may have started another fetch, which is still under way.
-    if (fetching_ == watchPage)
-        fetching_.reset();
 }
 
 void Form1::Wsc_httpError(const std::string& errmsg, const std::string& /*Scode*/)
 {
-    SetStatus("");
-    fetching_.reset();
-    noteJobEnd(Wsc_.URL, "", "Page failed", errmsg);
-    controls_.messageBox.show(errmsg + "\r\n" + Wsc_.ResponseHeaderString, MessageStyle::Warning,
-                              "Error");
-    requestLineMove();
+    if (!line_.runs(JobStage::Page))
+        return;
+    endJob(JobEnd::PageFailed, errmsg);
+    showBox(errmsg + "\r\n" + Wsc_.ResponseHeaderString, MessageStyle::Warning, "Error");
 }
 
 } // namespace drevolk

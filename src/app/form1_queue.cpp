@@ -6,11 +6,16 @@
 #include "download/down_youtube.h"
 #include "parse/watch_page.h"
 
+#include <algorithm>
+
 namespace drevolk {
 
 void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
                         const std::string& Description, const std::string& watchPage)
 {
+    // Only a job whose page has arrived is listed.
+    if (!line_.runs(JobStage::Page))
+        return;
     // A "/" in the very last place does not count.
     if (URL.size() < 2)
         return;
@@ -29,19 +34,31 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
     row->flvPath = flvPath;
     row->mp3Path = mp3PathFor(flvPath);
     row->watchPage = watchPage;
+    line_.moveTo(JobStage::Download);
     controls_.command1.setEnabled(true);
     DownloadYT(URL, flvPath);
 }
 
 void Form1::DownloadYT(const std::string& URL, const std::string& FileName)
 {
-    // Only the job just queued starts its read: a row listed earlier is already being read.
+    const std::uint64_t job = line_.runningId();
     DownYouTube_.BeginDownload(URL, FileName);
+    // A read that was refused raises no event of its own: its "Warning" box was all. The job
+    // ends here, unless it ended while that box was up.
+    const auto& tracked = DownYouTube_.SaveFiles();
+    if (line_.runningId() == job && line_.runs(JobStage::Download) &&
+        std::find(tracked.begin(), tracked.end(), FileName) == tracked.end()) {
+        controls_.command1.setPicture(Picture::Command1off);
+        controls_.command1.setEnabled(true);
+        endJob(JobEnd::DownloadFailed, "The download could not be started");
+    }
 }
 
 void Form1::DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t MaxBytes,
                                          const std::string& /*SaveFile*/)
 {
+    if (!line_.runs(JobStage::Download))
+        return;
     state_.MyMaxBytes = MaxBytes;
     updatepb(CurBytes);
     const auto text = rowProgressText(CurBytes, MaxBytes);
@@ -63,32 +80,35 @@ void Form1::updatepb(std::int64_t CurBytes)
 void Form1::DownYouTube_DownloadError(const std::string& SaveFile, const std::string& detail)
 {
     const int index = lstDownload_.IndexOfFlv(SaveFile);
-    if (index == 0)
+    if (index == 0 || !line_.runs(JobStage::Download))
         return;
     lstDownload_.Item(index).SubItems[2] = "Error";
     if (arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         dropArrivingEncode();
-    dropFailedJob(index, JobOutcome::DownloadFailed, detail);
+    controls_.command1.setPicture(Picture::Command1off);
+    controls_.command1.setEnabled(true);
+    endJob(JobEnd::DownloadFailed, detail);
 }
 
 void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::string& SaveFile)
 {
-    const std::uint64_t cancelsBefore = cancels_;
+    if (!line_.runs(JobStage::Download) || lstDownload_.IndexOfFlv(SaveFile) == 0)
+        return;
     // The encode's source ends here, and only here: the file is whole.
     if (AVC1_ && arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         AVC1_->InputWhole();
-    const int index = lstDownload_.IndexOfFlv(SaveFile);
-    announcedJob_ = index != 0 ? lstDownload_.Item(index).Key : std::string();
-    controls_.messageBox.show("Download completed. Saving in MP3 format...",
-                              MessageStyle::Information, "Drevolk");
-    announcedJob_.clear();
+    line_.moveTo(JobStage::Box);
+    const std::uint64_t job = line_.runningId();
+    showBox("Download completed. Saving in MP3 format...", MessageStyle::Information, "Drevolk");
     controls_.command1.setPicture(Picture::Command1off);
     controls_.command1.Refresh();
     // Cancelled, or the program left, while the box was open: the job is over, its download stays
     // where it is.
-    if (cancels_ != cancelsBefore || leaving_)
+    if (line_.runningId() != job || leaving_)
         return;
+    line_.moveTo(JobStage::Conversion);
     state_.IsConverting = true;
+    SetStatus(ConversionStatus);
     std::string formatType = "MP3 Sound(MP3)";
     ConvertFLV(formatType, SaveFile);
     controls_.pb1.setValue(0);
@@ -98,7 +118,7 @@ void Form1::DownYouTube_DownloadArriving(const std::string& SaveFile, int staged
                                          std::int64_t bytes, std::uint32_t restarts)
 {
     const int index = lstDownload_.IndexOfFlv(SaveFile);
-    if (!AVC1_ || state_.IsConverting || index == 0)
+    if (!AVC1_ || !line_.runs(JobStage::Download) || index == 0)
         return;
     // A file that started over is a new source: the encode of the old bytes goes.
     if (!arrivingJob_ || arrivingJob_->flvPath != SaveFile || arrivingJob_->restarts != restarts) {

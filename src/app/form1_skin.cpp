@@ -84,10 +84,11 @@ void Form1::time1_Timer()
     }
 }
 
-// The program leaves at once, without the close handlers, but never leaves its converter behind.
+// The program leaves at once, by the same road as every other way out.
 void Form1::Image1_Click()
 {
-    interruptConversion();
+    Form_QueryUnload();
+    Form_Unload();
     controls_.window.End();
 }
 

@@ -20,20 +20,6 @@ struct JobRow {
     std::string watchPage{};
 };
 
-// How a job left the list.
-enum class JobOutcome {
-    Converted,
-    DownloadFailed,
-    ConversionFailed,
-    ConverterNotStarted,
-    EngineRefused,
-    Cancelled,
-    // Its read was cancelled when another job's conversion ended.
-    DroppedByOtherJob,
-    // The program left during its conversion; the FLV stays.
-    Interrupted,
-};
-
 // The hidden job list: rows in insertion order, indexed from 1, keys unique.
 class JobList {
 public:

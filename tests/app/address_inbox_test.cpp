@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/box_answerer.h"
 #include "app/controls/address_inbox.h"
 #include "app/controls/drevolk_application.h"
 #include "instance/hand_over_message.h"
@@ -11,30 +12,31 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace drevolk::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// An address handed over while a modal box runs its loop reaches the window only once the box is
-// gone, as a click could; a job runs, so it waits its turn in the line.
-TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
+// An address handed over while a modal box runs its loop is in the line at once, counted and
+// shown, and starts only once the box is gone.
+TEST(AddressInbox, GoesIntoTheLineAtOnceEvenUnderABox)
 {
     TempFolder appFolder;
     TempFolder runtime;
     DrevolkApplication program(appFolder.path());
     MainWindow& window = program.window();
     window.form().Form_Load();
-    // A job runs: the address only joins the line, and nothing is fetched.
-    window.command1().setEnabled(false);
     InstanceClaim claim = InstanceClaim::claim(runtime.path(), handOverMessage(std::nullopt), 1s);
     ASSERT_EQ(claim.outcome(), InstanceClaim::Outcome::Serving);
     AddressInbox inbox(window, claim.takeListeningSocket());
 
     const std::string address = "http://www.youtube.com/watch?v=later";
     std::future<InstanceClaim::Outcome> later;
-    std::size_t waitingWhileOpen = 1;
+    std::size_t waitingWhileOpen = 0;
+    bool startedWhileOpen = true;
+    QString shownWhileOpen;
     bool boxClosed = false;
     // The window's own loop, as the program runs it; the box's loop runs inside it.
     QEventLoop windowLoop;
@@ -52,27 +54,33 @@ TEST(AddressInbox, WaitsForAnOpenBoxThenGoesIntoTheWindow)
             // Time for the inbox to try more than once while the box is open.
             if (++ticksSinceAnswered < 5)
                 return;
-            waitingWhileOpen = window.form().addressLine().waiting().size();
+            waitingWhileOpen = window.form().jobLine().waiting().size();
+            startedWhileOpen = window.form().jobRuns();
+            shownWhileOpen = window.SB1().secondPanel().text();
             box.done(0);
         });
         watch.start(100);
         box.exec();
         boxClosed = true;
     });
-    QTimer arrived;
-    arrived.callOnTimeout(&windowLoop, [&] {
-        if (boxClosed && !window.form().addressLine().waiting().empty())
+    // Once started, its page may fail at once here: that box is answered.
+    std::optional<BoxAnswerer> answerer;
+    QTimer started;
+    started.callOnTimeout(&windowLoop, [&] {
+        if (boxClosed && !answerer)
+            answerer.emplace();
+        if (boxClosed && window.form().jobLine().waiting().empty())
             windowLoop.quit();
     });
-    arrived.start(20);
+    started.start(20);
     windowLoop.exec();
 
     ASSERT_TRUE(boxClosed);
     EXPECT_EQ(later.get(), InstanceClaim::Outcome::HandedOver);
-    EXPECT_EQ(waitingWhileOpen, 0u);
-    EXPECT_EQ(window.form().addressLine().waiting(), std::deque<std::string>{address});
-    EXPECT_EQ(window.SB1().secondPanel().text(), QStringLiteral("1 waiting"));
-    EXPECT_EQ(window.txturl().textBytes(), "http://");
+    EXPECT_EQ(waitingWhileOpen, 1u);
+    EXPECT_FALSE(startedWhileOpen);
+    EXPECT_EQ(shownWhileOpen, QStringLiteral("1 waiting"));
+    EXPECT_EQ(window.txturl().textBytes(), address) << "it started";
 }
 
 } // namespace

@@ -129,7 +129,7 @@ const LineCase lineCases[] = {
      {"a", "b", "c"},
      {},
      {"Converted first", "Converted a", "Converted b", "Converted c"}},
-    {"an address running or waiting is not added again, however it is written",
+    {"an address running or waiting is refused on the spot, however it is written",
      true,
      {{Arrival::HandedOver, watch("a")},
       {Arrival::Pasted, watch("a") + " http://youtube.com/watch?v=b"},
@@ -138,17 +138,18 @@ const LineCase lineCases[] = {
      2,
      End::Finish,
      {"a", "b"},
-     {},
+     {watch("a") + ": Already running or waiting after first",
+      "Already running or waiting after first"},
      {"Converted first", "Converted a", "Converted b"}},
-    {"an invalid address gets its box in its turn, then the line goes on",
+    {"an invalid hand-over is refused on the spot, and the line goes on",
      true,
      {{Arrival::HandedOver, watch("a")},
       {Arrival::HandedOver, "https://www.youtube.com/watch?v=x"},
       {Arrival::HandedOver, watch("b")}},
-     3,
+     2,
      End::Finish,
      {"a", "b"},
-     {"Not a valid YouTube Address after a"},
+     {},
      {"Converted first", "Converted a", "Converted b"}},
     {"addresses handed over or entered while the page is fetched wait too",
      false,
@@ -166,22 +167,22 @@ const LineCase lineCases[] = {
      {"a", "b"},
      {},
      {"Cancelled first", "Converted a", "Converted b"}},
-    {"CANCEL during the page fetch: the next replaces the fetch",
+    {"CANCEL during the page fetch ends that job, and the next starts",
      false,
      {{Arrival::HandedOver, watch("a")}},
      1,
      End::Cancel,
      {"a"},
      {},
-     {"Converted a"}},
-    {"closing during a download with two waiting logs all three",
+     {"Cancelled first", "Converted a"}},
+    {"closing during a download with three waiting logs all four",
      true,
-     {{Arrival::HandedOver, watch("a")}, {Arrival::Pasted, watch("b")}},
-     2,
+     {{Arrival::HandedOver, watch("a")}, {Arrival::Pasted, watch("b") + "\n" + watch("c")}},
+     3,
      End::Close,
      {},
      {},
-     {"Interrupted first", "Not started a", "Not started b"}},
+     {"Interrupted first", "Not started a", "Not started b", "Not started c"}},
     {"closing while the page is read logs it too",
      false,
      {{Arrival::HandedOver, watch("a")}},
@@ -203,12 +204,13 @@ TEST_P(AddressLineTest, EveryAddressThatCameDuringAJobBecomesAJobInTurn)
             errorBoxes.push_back(box.text + " after " + lastStarted);
     };
 
-    form.takeAddress(watch("first"));
+    EXPECT_EQ(form.takeAddress(watch("first")), std::nullopt);
+    QCoreApplication::processEvents();
     if (c.pageArrived)
         pageArrives("first", "first&t=tok");
     for (const Arrival& arrival : c.arrivals)
         arrive(arrival);
-    EXPECT_EQ(form.addressLine().waiting().size(), c.waiting);
+    EXPECT_EQ(form.jobLine().waiting().size(), c.waiting);
     EXPECT_EQ(SB1.secondPanel, std::to_string(c.waiting) + " waiting");
     EXPECT_EQ(Wsc.URL, watch("first")) << "nothing that waits is fetched";
 
@@ -227,7 +229,7 @@ TEST_P(AddressLineTest, EveryAddressThatCameDuringAJobBecomesAJobInTurn)
     EXPECT_EQ(runLine(), c.started);
     EXPECT_EQ(errorBoxes, c.errorBoxes);
     EXPECT_EQ(outcomes(), c.outcomes);
-    EXPECT_TRUE(form.addressLine().waiting().empty());
+    EXPECT_TRUE(form.jobLine().waiting().empty());
     EXPECT_EQ(SB1.secondPanel, "");
 }
 
@@ -235,20 +237,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressLineTest, ::testing::ValuesIn(lineCases))
 
 using AddressLineIdle = AddressLineTest;
 
-// Nothing runs: a paste fills the box as it always did, and only what is left over waits, in view.
-TEST_F(AddressLineIdle, APasteOfSeveralFillsTheBoxAndTheRestWaitsForDownload)
+// Nothing runs: a paste of several makes each a job, in turn, the first at once; one address goes
+// into the box for DOWNLOAD.
+TEST_F(AddressLineIdle, APasteOfSeveralIsAJobEachAndOneFillsTheBox)
 {
     installConverter();
-    form.pasteAddresses(watch("a") + "\n" + watch("b") + " " + watch("c"));
-    EXPECT_EQ(txturl.text(), watch("a"));
-    EXPECT_EQ(Wsc.URL, "") << "a paste starts nothing";
-    EXPECT_EQ(SB1.secondPanel, "2 waiting");
-    EXPECT_EQ(SB1.secondPanelToolTip, watch("b") + "\n" + watch("c"));
+    form.pasteAddresses(" " + watch("one") + "\n");
+    EXPECT_EQ(txturl.text(), watch("one"));
+    EXPECT_TRUE(form.jobLine().waiting().empty());
 
-    form.command1_Click();
+    form.pasteAddresses(watch("a") + "\n" + watch("b") + " " + watch("c"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(Wsc.URL, watch("a"));
+    EXPECT_EQ(txturl.text(), watch("a"));
+    EXPECT_EQ(SB1.secondPanel, "2 waiting");
+    EXPECT_EQ(SB1.secondPanelToolTip, "Waiting, in turn:\n" + watch("b") + "\n" + watch("c"));
+
     finishJob("a");
     EXPECT_EQ(runLine(), (std::vector<std::string>{"b", "c"}));
+}
+
+// The tooltip names the first few and counts the rest; the line takes 1000 and refuses more.
+TEST_F(AddressLineIdle, TheLineIsBoundedAndItsTooltipShort)
+{
+    form.takeAddress(watch("running"));
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(form.takeAddress(watch(std::to_string(i))), std::nullopt) << i;
+    EXPECT_EQ(form.takeAddress(watch("more")), "Too many addresses are waiting: 1000");
+    EXPECT_EQ(SB1.secondPanel, "1000 waiting");
+    std::string expected = "Waiting, in turn:";
+    for (int i = 0; i < 10; ++i)
+        expected += "\n" + watch(std::to_string(i));
+    EXPECT_EQ(SB1.secondPanelToolTip, expected + "\nand 990 more");
+
+    form.Form_QueryUnload();
+    form.Form_Unload();
+    EXPECT_EQ(logLines().size(), 1001U);
+    EXPECT_EQ(SB1.secondPanel, "");
 }
 
 } // namespace

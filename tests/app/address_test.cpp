@@ -29,6 +29,8 @@ TEST_F(AddressEntry, TidiesChecksAndFetchesTheAddress)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
+        // The job of the case before ends: each case starts idle.
+        form.cmdCancel_Click();
         messageBox.shown.clear();
         Wsc.URL.clear();
         SB1.setSimpleText("Ready");

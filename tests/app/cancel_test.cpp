@@ -21,16 +21,17 @@ TEST_F(CancelAndReset, InTheReadyStateOnlyResetsTheAddress)
     EXPECT_TRUE(cmdCancel.isEnabled());
 }
 
-TEST_F(CancelAndReset, WhileFetchingAPageThatArrivesLaterIsStillQueued)
+TEST_F(CancelAndReset, WhileFetchingAPageEndsThatJob)
 {
-    txturl.setText("http://www.youtube.com/watch?v=abc");
-    form.command1_Click();
+    fetch("http://www.youtube.com/watch?v=abc");
     form.cmdCancel_Click();
     EXPECT_EQ(SB1.SimpleText(), "Ready");
+    EXPECT_FALSE(form.jobRuns());
+    ASSERT_EQ(logLines().size(), 1U);
+    EXPECT_NE(logLines()[0].find("watch?v=abc\t\tCancelled\t"), std::string::npos);
 
-    pageArrives("Late");
-    EXPECT_EQ(form.lstDownload().Count(), 1);
-    EXPECT_EQ(facility.reads.size(), 1u);
+    emit Wsc.ProgressChanged(10);
+    EXPECT_EQ(SB1.SimpleText(), "Ready") << "the page left running is no job's";
 }
 
 TEST_F(CancelAndReset, DuringADownloadCancelsTheReadAndDropsTheRow)

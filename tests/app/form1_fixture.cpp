@@ -50,8 +50,17 @@ void Form1Test::installConverter(int status, const std::string& extra)
     std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+void Form1Test::fetch(const std::string& address)
+{
+    txturl.setText(address);
+    form.command1_Click();
+}
+
 void Form1Test::pageArrives(const std::string& title, const std::string& params)
 {
+    // A page only counts for a job that waits for it: one is started when none does.
+    if (!form.jobLine().runs(JobStage::Page))
+        fetch(Wsc.URL.empty() ? "http://www.youtube.com/watch?v=" + title : Wsc.URL);
     Wsc.filedata =
         "<html><title>YouTube - " + title + "</title>&video_id=" + params + "&title=x</html>";
     emit Wsc.RequestComplete();

@@ -34,7 +34,10 @@ protected:
     std::string downloaded(const std::string& name) const { return downloadFolder() + "/" + name; }
     // A converter that writes a small MP3 to its last argument and exits with `status`.
     void installConverter(int status = 0, const std::string& extra = {});
-    // The page arrives: Wsc holds it and raises RequestComplete.
+    // DOWNLOAD with `address` in the box: a job starts and waits for its page.
+    void fetch(const std::string& address = "http://www.youtube.com/watch?v=abc123");
+    // The page arrives: Wsc holds it and raises RequestComplete. A job for `Wsc.URL` (else for
+    // the title) is started first when none waits for its page.
     void pageArrives(const std::string& title, const std::string& params = "abc123&t=tok");
     // A job whose download has finished and whose conversion has been handed off.
     void startConversion(const std::string& title);

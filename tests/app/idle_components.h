@@ -5,6 +5,7 @@
 #include "fetch/tcp_socket.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace drevolk::test {
@@ -23,7 +24,7 @@ public:
     int connects = 0;
 };
 
-// A read facility that only records what it is asked to do.
+// A read facility that only records what it is asked to do, and refuses when told.
 class IdleReadFacility : public AsyncReadFacility {
 public:
     struct Read {
@@ -35,7 +36,7 @@ public:
                                             const std::string& propertyName) override
     {
         reads.push_back({target, propertyName});
-        return std::nullopt;
+        return std::exchange(refuseNext, std::nullopt);
     }
     bool CancelAsyncRead(const std::string& propertyName) override
     {
@@ -45,6 +46,8 @@ public:
 
     std::vector<Read> reads;
     std::vector<std::string> cancelled;
+    // What the next read is refused with; nothing refuses it when empty.
+    std::optional<AsyncReadError> refuseNext;
 };
 
 } // namespace drevolk::test

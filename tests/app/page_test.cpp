@@ -8,6 +8,7 @@ using PageHandling = Form1Test;
 
 TEST_F(PageHandling, ShowsTheReceiveProgressWithTheAnnouncedLength)
 {
+    fetch();
     Wsc.FileSize = std::string("56789");
     emit Wsc.ProgressChanged(20480);
     EXPECT_EQ(SB1.SimpleText(),
@@ -60,38 +61,54 @@ TEST_F(PageHandling, CutsLongTitlesAndNamesUntitledJobsAfterTheirVideo)
     EXPECT_EQ(form.lstDownload().Item(1).mp3Path, downloaded("abc123.mp3"));
 
     form.cmdCancel_Click();
+    fetch();
     Wsc.filedata = "no markers at all";
     emit Wsc.RequestComplete();
     EXPECT_EQ(facility.reads.back().name, downloaded("video.flv"));
     EXPECT_EQ(facility.reads.back().target, "http://www.youtube.com/get_video.php?video_id=");
 }
 
-TEST_F(PageHandling, ASecondPageForAListedFileQueuesNothingMore)
+// A page counts only for the job that waits for it: not after CANCEL ended that job, nor the
+// error page that follows a failed status.
+TEST_F(PageHandling, APageForAJobThatEndedQueuesNothing)
 {
-    pageArrives("First", "same");
-    command1.setEnabled(true);
-    pageArrives("Second", "same");
+    fetch();
+    form.cmdCancel_Click();
+    Wsc.filedata = "<title>YouTube - Late</title>&video_id=late&t=tok&title=x";
+    emit Wsc.RequestComplete();
+    fetch("http://www.youtube.com/watch?v=gone");
+    emit Wsc.httpError("404 Not Found", "404");
+    Wsc.filedata = "<title>YouTube - 404 Not Found</title>";
+    emit Wsc.RequestComplete();
 
-    EXPECT_EQ(form.lstDownload().Count(), 1);
-    EXPECT_EQ(facility.reads.size(), 1u);
-    EXPECT_TRUE(cmdCancel.isEnabled());
-    EXPECT_FALSE(command1.isEnabled());
-    EXPECT_EQ(SB1.SimpleText(), "Downloading");
+    EXPECT_EQ(form.lstDownload().Count(), 0);
+    EXPECT_TRUE(facility.reads.empty()) << "no download is made of an error page";
+    EXPECT_TRUE(command1.isEnabled());
+    EXPECT_FALSE(form.jobRuns());
+    const auto lines = logLines();
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_NE(lines[0].find("\tCancelled\t"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("\tPage failed\t404 Not Found"), std::string::npos) << lines[2];
 }
 
-TEST_F(PageHandling, AClickDuringThePumpStartsANewFetchAndTheJobIsStillQueued)
+TEST_F(PageHandling, AClickDuringThePumpLinesUpItsAddressAndTheJobIsStillQueued)
 {
-    txturl.setText("http://www.youtube.com/watch?v=next");
-    eventPump.onPump = [this] { form.command1_Click(); };
+    eventPump.onPump = [this] {
+        txturl.setText("http://www.youtube.com/watch?v=next");
+        form.command1_Click();
+    };
     pageArrives("Current", "cur");
 
-    EXPECT_EQ(Wsc.URL, "http://www.youtube.com/watch?v=next");
+    EXPECT_EQ(Wsc.URL, "http://www.youtube.com/watch?v=Current");
     ASSERT_EQ(facility.reads.size(), 1u);
     EXPECT_EQ(facility.reads[0].name, downloaded("Current.flv"));
+    ASSERT_EQ(form.jobLine().waiting().size(), 1U);
+    EXPECT_EQ(form.jobLine().waiting()[0].address, "http://www.youtube.com/watch?v=next");
 }
 
 TEST_F(PageHandling, AFetchErrorBlanksTheStatusAndShowsTheHeaderBlock)
 {
+    fetch();
     Wsc.ResponseHeaderString = "HTTP/1.0 404 Not Found\r\nA: b\r\n\r";
     emit Wsc.httpError("404 Not Found", "404");
 
@@ -115,7 +132,7 @@ TEST_F(PageHandling, AFailedPageLeavesALogLineAndSaysWhyInTheTooltip)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.errmsg);
-        Wsc.URL = "http://www.youtube.com/watch?v=gone";
+        fetch("http://www.youtube.com/watch?v=gone");
         emit Wsc.httpError(c.errmsg, c.scode);
         EXPECT_EQ(SB1.toolTip, c.errmsg);
         const auto lines = logLines();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/form1_fixture.h"
 
-#include <algorithm>
+#include <QCoreApplication>
 #include <filesystem>
 
 namespace drevolk::test {
@@ -9,7 +9,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Two jobs listed at once: a second page arriving while the first job downloads.
+// One job after another: each keeps its own files, and the next starts only once the window is
+// free of the last one and of its boxes.
 class TwoJobs : public Form1Test {
 protected:
     void pageOf(const std::string& title, const std::string& id)
@@ -17,105 +18,39 @@ protected:
         Wsc.URL = "http://www.youtube.com/watch?v=" + id;
         pageArrives(title, id + "&t=tok");
     }
-    void listBoth()
-    {
-        pageOf("First", "aaa");
-        pageOf("Second", "bbb");
-        ASSERT_EQ(form.lstDownload().Count(), 2);
-    }
-    std::vector<std::string> readNames() const
-    {
-        std::vector<std::string> names;
-        for (const auto& read : facility.reads)
-            names.push_back(read.name);
-        return names;
-    }
 };
 
 TEST_F(TwoJobs, EachJobStartsOneReadAndKeepsItsPathsWithItsRow)
 {
-    listBoth();
-    EXPECT_EQ(readNames(),
-              (std::vector<std::string>{downloaded("First.flv"), downloaded("Second.flv")}));
-    const JobRow& second = form.lstDownload().Item(2);
+    pageOf("First", "aaa");
+    ASSERT_EQ(form.takeAddress("http://www.youtube.com/watch?v=bbb"), std::nullopt);
+    emit downYouTube.DownloadError(downloaded("First.flv"), "Connection refused");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Wsc.URL, "http://www.youtube.com/watch?v=bbb");
+    pageOf("Second", "bbb");
+
+    ASSERT_EQ(facility.reads.size(), 2U);
+    EXPECT_EQ(facility.reads[1].name, downloaded("Second.flv"));
+    ASSERT_EQ(form.lstDownload().Count(), 1);
+    const JobRow& second = form.lstDownload().Item(1);
     EXPECT_EQ(second.flvPath, downloaded("Second.flv"));
     EXPECT_EQ(second.mp3Path, downloaded("Second.mp3"));
     EXPECT_EQ(second.watchPage, "http://www.youtube.com/watch?v=bbb");
 }
 
-TEST_F(TwoJobs, AFailedDownloadTakesItsOwnRow)
+TEST_F(TwoJobs, TheNextStartsOnlyOnceTheBoxOfAFailedPageIsClosed)
 {
-    listBoth();
-    emit downYouTube.DownloadError(downloaded("Second.flv"));
-    ASSERT_EQ(form.lstDownload().Count(), 1);
-    EXPECT_EQ(form.lstDownload().Item(1).Text, "First");
-    EXPECT_EQ(SB1.SimpleText(), "Download failed");
-}
-
-TEST_F(TwoJobs, TheFirstJobsEndDropsTheSecondWithAWordAndItCanBeGivenAgain)
-{
-    installConverter();
-    listBoth();
-    writeFile(downloaded("First.flv"));
-    emit downYouTube.DownloadComplete(1, downloaded("First.flv"));
-    tickUntilComplete();
-
-    EXPECT_TRUE(fs::exists(downloaded("First.mp3")));
-    EXPECT_FALSE(fs::exists(downloaded("First.flv")));
-    EXPECT_NE(
-        std::find(facility.cancelled.begin(), facility.cancelled.end(), downloaded("Second.flv")),
-        facility.cancelled.end());
-    EXPECT_EQ(form.lstDownload().Count(), 0) << "no row is left behind without its read";
-    EXPECT_EQ(SB1.SimpleText(), "Download stopped by another job: Second");
-
-    pageOf("Second", "bbb");
-    EXPECT_EQ(form.lstDownload().Count(), 1);
-    EXPECT_EQ(facility.reads.size(), 3u);
-}
-
-TEST_F(TwoJobs, TheSecondJobsEndDropsTheFirstNotItself)
-{
-    installConverter();
-    listBoth();
-    writeFile(downloaded("Second.flv"));
-    emit downYouTube.DownloadComplete(1, downloaded("Second.flv"));
-    tickUntilComplete();
-
-    EXPECT_TRUE(fs::exists(downloaded("Second.mp3")));
-    EXPECT_EQ(form.lstDownload().Count(), 0);
-    EXPECT_EQ(SB1.SimpleText(), "Download stopped by another job: First");
-}
-
-TEST_F(TwoJobs, ACancelDuringThePumpOfTheSecondPageEndsBothJobs)
-{
-    pageOf("First", "aaa");
-    eventPump.onPump = [this] {
-        eventPump.onPump = nullptr;
-        form.cmdCancel_Click();
-    };
-    pageOf("Second", "bbb");
-
-    EXPECT_EQ(facility.cancelled, std::vector<std::string>{downloaded("First.flv")});
-    EXPECT_EQ(facility.reads.size(), 1u) << "the page cancelled on show is not queued";
-    EXPECT_EQ(form.lstDownload().Count(), 0);
-    EXPECT_EQ(SB1.SimpleText(), "Ready");
-    EXPECT_FALSE(fs::exists(downloaded(".flv")));
-}
-
-TEST_F(TwoJobs, APageArrivingUnderTheErrorBoxIsQueuedWithItsOwnRead)
-{
-    pageOf("First", "aaa");
-    messageBox.whileShown = [this](const RecordingMessageBox::Shown& box) {
-        if (box.title == "Error")
-            pageOf("Second", "bbb");
+    fetch("http://www.youtube.com/watch?v=aaa");
+    ASSERT_EQ(form.takeAddress("http://www.youtube.com/watch?v=bbb"), std::nullopt);
+    std::string fetchedUnderTheBox;
+    messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
+        QCoreApplication::processEvents();
+        fetchedUnderTheBox = Wsc.URL;
     };
     emit Wsc.httpError("Not Found", "404");
-
-    ASSERT_EQ(messageBox.shown.size(), 1u);
-    EXPECT_EQ(readNames(),
-              (std::vector<std::string>{downloaded("First.flv"), downloaded("Second.flv")}));
-    EXPECT_EQ(form.lstDownload().Count(), 2);
-    EXPECT_EQ(SB1.SimpleText(), "Downloading");
+    EXPECT_EQ(fetchedUnderTheBox, "http://www.youtube.com/watch?v=aaa");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Wsc.URL, "http://www.youtube.com/watch?v=bbb");
 }
 
 TEST_F(TwoJobs, ACancelWhileTheCompletedBoxIsOpenStopsThatConversion)
@@ -135,6 +70,26 @@ TEST_F(TwoJobs, ACancelWhileTheCompletedBoxIsOpenStopsThatConversion)
     EXPECT_FALSE(fs::exists(downloaded("Song.mp3")));
     EXPECT_EQ(form.lstDownload().Count(), 0);
     EXPECT_EQ(SB1.SimpleText(), "Ready");
+}
+
+// A read the download manager refuses raises no event: the job ends there, and the line goes on.
+TEST_F(TwoJobs, ADownloadThatCannotStartEndsItsJobAndTheNextStarts)
+{
+    facility.refuseNext = AsyncReadError{5, "Invalid URL"};
+    pageOf("Blank", "a b");
+    ASSERT_EQ(form.takeAddress("http://www.youtube.com/watch?v=next"), std::nullopt);
+
+    ASSERT_EQ(messageBox.shown.size(), 1U);
+    EXPECT_EQ(messageBox.shown[0].title, "Warning");
+    EXPECT_FALSE(form.jobRuns());
+    EXPECT_EQ(SB1.SimpleText(), "Download failed");
+    EXPECT_TRUE(command1.isEnabled());
+    ASSERT_EQ(logLines().size(), 1U);
+    EXPECT_NE(logLines()[0].find("\tDownload failed\tThe download could not be started"),
+              std::string::npos)
+        << logLines()[0];
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Wsc.URL, "http://www.youtube.com/watch?v=next");
 }
 
 } // namespace

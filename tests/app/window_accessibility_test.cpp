@@ -4,6 +4,7 @@
 #include "app/shown_window.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,7 @@ TEST_F(AccessibleWindow, ThePressActionDoesWhatAClickDoesAndNothingWhileDisabled
     const QString press = QAccessibleActionInterface::pressAction();
     of(window.Command5())->actionInterface()->doAction(press);
     of(window.Image3())->actionInterface()->doAction(press);
+    QCoreApplication::processEvents();
     EXPECT_EQ(opener.folders(1).size(), 1);
     EXPECT_EQ(opener.urls, QList<QUrl>{QUrl(QStringLiteral("http://www.drevolk.org/"))});
 
@@ -79,6 +81,8 @@ TEST_F(AccessibleWindow, ThePressActionDoesWhatAClickDoesAndNothingWhileDisabled
     EXPECT_TRUE(boxes.texts.isEmpty()) << "a disabled DOWNLOAD was pressed";
     window.command1().setEnabled(true);
     of(window.command1())->actionInterface()->doAction(press);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << "the press returns before the box it leads to";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty(); }, 5000));
     EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Not a valid YouTube Address")});
 }
 

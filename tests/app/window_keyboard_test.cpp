@@ -136,19 +136,19 @@ TEST_F(KeyboardWindow, EscapeIsCancelWhileAJobRunsAndNothingOtherwise)
     key(Qt::Key_Escape);
     EXPECT_EQ(window.txturl().textBytes(), typed) << "Escape cancelled with no job running";
 
-    // A job whose download can never connect stays listed until it is cancelled.
-    window.form().Add2DownQue("http://127.0.0.1:9/get_video.php?video_id=gone", "Gone", "Gone");
-    ASSERT_EQ(window.form().lstDownload().Count(), 1);
+    // A job waiting for its page: CANCEL would end it, and so does Escape.
+    ASSERT_EQ(window.form().takeAddress("http://www.youtube.com/watch?v=gone"), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window.form().jobRuns(); }, 5000));
     for (QWidget* holder :
          {static_cast<QWidget*>(&window.txturl()), static_cast<QWidget*>(&window.Command5())}) {
         holder->setFocus(Qt::TabFocusReason);
         window.cmdCancel().setEnabled(false);
         key(Qt::Key_Escape);
-        EXPECT_EQ(window.form().lstDownload().Count(), 1) << "Escape pressed a disabled CANCEL";
+        EXPECT_TRUE(window.form().jobRuns()) << "Escape pressed a disabled CANCEL";
         window.cmdCancel().setEnabled(true);
     }
     key(Qt::Key_Escape);
-    EXPECT_EQ(window.form().lstDownload().Count(), 0);
+    EXPECT_FALSE(window.form().jobRuns());
     EXPECT_EQ(window.txturl().textBytes(), "http://") << "not the reset CANCEL does";
     EXPECT_EQ(window.cmdCancel().picture(), Picture::cmdCanceloff);
     EXPECT_TRUE(boxTexts.isEmpty());

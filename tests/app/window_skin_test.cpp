@@ -209,6 +209,11 @@ TEST_F(SkinnedWindowOnScreen, TheStatusLinesTooltipShowsItsDetailAsPlainText)
         << window.SB1().toolTip().toStdString();
     window.SB1().setToolTipText("");
     EXPECT_EQ(window.SB1().toolTip(), QString());
+
+    // Text whose first line the toolkit reads as plain stays plain: no markup for a screen reader.
+    window.SB1().setSecondPanel("2 waiting", "Waiting, in turn:\n<b>a</b>\nand 1 more");
+    EXPECT_EQ(window.SB1().secondPanel().toolTip(),
+              QStringLiteral("Waiting, in turn:\n<b>a</b>\nand 1 more"));
 }
 
 // Blanks, a command substitution and quotes: harmless, since no shell ever reads the folder.
@@ -273,9 +278,13 @@ TEST_F(SkinnedWindowOnScreen, EnterInTheAddressBoxClicksDownloadWhileItIsEnabled
     EXPECT_EQ(boxTexts, QStringList{QStringLiteral("Not a valid YouTube Address")});
     EXPECT_EQ(window.command1().picture(), Picture::command1on);
 
+    // With DOWNLOAD off, Enter offers the address to the line, which refuses it all the same.
     window.command1().setEnabled(false);
+    window.command1().setPicture(Picture::Command1off);
     QTest::keyClick(&window.txturl(), Qt::Key_Return);
-    EXPECT_EQ(boxTexts.size(), 1);
+    EXPECT_EQ(boxTexts.size(), 2);
+    EXPECT_EQ(window.command1().picture(), Picture::Command1off);
+    EXPECT_FALSE(window.form().jobRuns());
 }
 
 TEST_F(SkinnedWindowOnScreen, AnAddressPastedOrDroppedLandsInTheAddressBox)

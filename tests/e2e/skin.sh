@@ -127,7 +127,7 @@ opened=$(printf '%b' "${encoded//%/\\x}")
     fail "the home-page area opened '${recorded[3]}'"
 [ ! -e "$work/pwned" ] && [ ! -e "$work/a b; pwned" ] || fail "a shell read the folder's name"
 
-echo "-- the close image ends the program at once while a download runs"
+echo "-- the close image ends the program at once while a download runs, by the one way out"
 printf 'x' >"$folder/preview.tmp"
 type_address "http://www.youtube.com/watch?v=slow1"
 click_at 300 130
@@ -143,6 +143,9 @@ status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 left=$(ls -A "$folder")
-[ "$left" = preview.tmp ] || fail "the download folder holds: $left"
+[ -z "$left" ] || fail "the download folder holds: $left"
+last=$(tail -n 1 "$job_log")
+[[ $last == *$'\t'"http://www.youtube.com/watch?v=slow1"$'\t\tInterrupted\t'* ]] ||
+    fail "the job log's last line does not say Interrupted: $last"
 [ "$(window_count Drevolk)" -eq 0 ] || fail "a window is left"
 echo "PASS"

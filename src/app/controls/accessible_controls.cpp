@@ -28,8 +28,10 @@ public:
 
     void doAction(const QString& actionName) override
     {
+        // Pressed once the assistive tool has its answer: a box the press opens would hold
+        // the answer back until the box is closed.
         if (actionName == pressAction() && picture_->isPressable() && picture_->isEnabled())
-            picture_->press();
+            QMetaObject::invokeMethod(picture_, &QtPicture::press, Qt::QueuedConnection);
         else
             QAccessibleWidget::doAction(actionName);
     }

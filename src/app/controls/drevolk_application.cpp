@@ -3,6 +3,9 @@
 
 #include "common/download_folders.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace drevolk {
 
 DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeningSocket)
@@ -11,12 +14,22 @@ DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeni
               messageBox_),
       inbox_(window_, listeningSocket)
 {
+    // However the program is made to quit (the session's end, say), its jobs end by the one road
+    // out; a window already closed has taken it, and it is taken once.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window_, [this] {
+        window_.form().Form_QueryUnload();
+        window_.form().Form_Unload();
+    });
 }
 
 void DrevolkApplication::start(const std::optional<std::string>& address)
 {
     window_.form().Form_Load();
-    inbox_.take(address);
+    // The program's own address has no one else to hear why it was refused.
+    if (const std::optional<std::string> refusal = inbox_.take(address))
+        QTimer::singleShot(0, &window_, [this, text = *refusal] {
+            messageBox_.show(text, MessageStyle::Critical, "Error");
+        });
 }
 
 } // namespace drevolk

@@ -2,6 +2,7 @@
 #include "app/controls/main_window.h"
 
 #include "app/controls/accessible_controls.h"
+#include "app/controls/address_box_paste.h"
 #include "app/controls/skin_art.h"
 #include "app/controls/window_activation.h"
 #include "app/controls/window_keyboard.h"
@@ -183,6 +184,7 @@ void MainWindow::connectEvents()
 void MainWindow::connectKeys()
 {
     connect(&txturl_, &QLineEdit::returnPressed, this, [this] { form_->txturl_Enter(); });
+    new AddressBoxPaste(txturl_, *form_);
     auto* paste = new QShortcut(QKeySequence::Paste, this);
     paste->setContext(Qt::WindowShortcut);
     connect(paste, &QShortcut::activated, this, [this] {

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QPainter>
+#include <QTextDocument>
 #include <algorithm>
 
 namespace drevolk {
@@ -12,11 +13,13 @@ namespace {
 
 // Escaped, since Qt reads a tooltip that looks like markup as markup, and the text may come from
 // the network; its line ends are kept.
+// Plain text whenever the toolkit would take it as plain, so assistive tools read no markup.
 QString plainToolTip(const std::string& text)
 {
-    return text.empty() ? QString()
-                        : QStringLiteral("<p style='white-space:pre-wrap'>%1</p>")
-                              .arg(toDisplayText(text).toHtmlEscaped());
+    const QString shown = toDisplayText(text);
+    if (!Qt::mightBeRichText(shown))
+        return shown;
+    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(shown.toHtmlEscaped());
 }
 
 } // namespace

@@ -22,9 +22,7 @@ void setUpKeyboard(MainWindow& window)
     auto* escape = new QShortcut(Qt::Key_Escape, &window);
     escape->setContext(Qt::WindowShortcut);
     QObject::connect(escape, &QShortcut::activated, &window, [&window] {
-        const Form1& form = window.form();
-        const bool jobRuns = form.lstDownload().Count() > 0 || form.state().IsConverting;
-        if (jobRuns && window.cmdCancel().isEnabled())
+        if (window.form().jobRuns() && window.cmdCancel().isEnabled())
             window.cmdCancel().press();
     });
 }

@@ -1,0 +1,88 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace drevolk {
+
+// Where a job is in its life.
+enum class JobStage { Waiting, Page, Download, Box, Conversion };
+
+// How a job's life ended; each job ends exactly once.
+enum class JobEnd {
+    Converted,
+    PageFailed,
+    DownloadFailed,
+    ConversionFailed,
+    Cancelled,
+    Interrupted,
+    NotStarted,
+};
+
+// How the job log names each end.
+const char* jobEndText(JobEnd end);
+
+struct Job {
+    std::uint64_t id = 0;
+    // As DOWNLOAD tidies it.
+    std::string address;
+    JobStage stage = JobStage::Waiting;
+};
+
+// What the line says of an address it refuses.
+inline constexpr std::string_view NotAnAddress = "Not a valid YouTube Address";
+inline constexpr std::string_view AlreadyInLine = "Already running or waiting";
+inline constexpr std::string_view LineFull = "Too many addresses are waiting: 1000";
+
+// Every address the window took, as jobs in the order they came: at most one runs, the others
+// wait behind it. A job leaves the line only by ending, and each end is told to `ended` once.
+class JobLine {
+public:
+    static constexpr std::size_t MaxWaiting = 1000;
+    // The job, how it ended, the file it leaves (or empty), and why.
+    using EndSink =
+        std::function<void(const Job&, JobEnd, const std::string& file, const std::string& detail)>;
+
+    explicit JobLine(EndSink ended) : ended_(std::move(ended)) {}
+
+    // Joins the end of the line, already tidied as DOWNLOAD tidies; the reason it was refused
+    // otherwise.
+    std::optional<std::string> add(std::string tidied);
+
+    // The job that runs; null when none does.
+    const Job* running() const { return running_ ? &*running_ : nullptr; }
+    // 0 when none runs: tells a step that waited whether its job is still the one that runs.
+    std::uint64_t runningId() const { return running_ ? running_->id : 0; }
+    bool runs(JobStage stage) const { return running_ && running_->stage == stage; }
+    const std::deque<Job>& waiting() const { return waiting_; }
+
+    // The first waiting job runs, at its page; null when one runs already or none waits.
+    const Job* startNext();
+    // The running job goes on to `stage`; nothing when none runs.
+    void moveTo(JobStage stage);
+    // The running job ends; nothing when none runs.
+    void end(JobEnd how, const std::string& file, const std::string& detail);
+    // Every waiting job ends as never started.
+    void endWaiting(const std::string& detail);
+
+private:
+    EndSink ended_;
+    std::optional<Job> running_;
+    std::deque<Job> waiting_;
+    // The tidied addresses of every job in the line, running or waiting.
+    std::unordered_set<std::string> held_;
+    std::uint64_t lastId_ = 0;
+};
+
+// True when the text may go to the page fetcher as a watch-page address: it holds the prefix and
+// no control character, which would break the request line.
+bool isWatchPageAddress(std::string_view tidied);
+
+} // namespace drevolk

@@ -1,0 +1,539 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Random sequences of addresses, boxes answered late, failures, cancels and ways out, driven
+// through the window's logic on headless controls and checked against a model of the line.
+#include "app/controls/headless_controls.h"
+#include "app/form1.h"
+#include "app/idle_components.h"
+#include "common/job_log.h"
+#include "convert/child_process.h"
+#include "convert/process_launcher.h"
+#include "download/down_youtube.h"
+#include "fetch/wexws_http.h"
+#include "support/manual_timer.h"
+#include "support/recording_message_box.h"
+#include "support/temp_folder.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <deque>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace drevolk::test {
+
+enum class Kind {
+    HandOver,
+    HandOverAgain,
+    HandOverInvalid,
+    PasteTwo,
+    TypeAndClick,
+    TypeAgain,
+    Enter,
+    Pump,
+    PageArrives,
+    PageFails,
+    DownloadRefused,
+    DownloadFails,
+    DownloadCompletes,
+    ConverterRefuses,
+    ConversionSucceeds,
+    ConversionFails,
+    Tick,
+    Cancel,
+    Escape,
+    AnswerBox,
+    Close,
+    Quit,
+};
+
+const char* const kindNames[] = {
+    "HandOver",
+    "HandOverAgain",
+    "HandOverInvalid",
+    "PasteTwo",
+    "TypeAndClick",
+    "TypeAgain",
+    "Enter",
+    "Pump",
+    "PageArrives",
+    "PageFails",
+    "DownloadRefused",
+    "DownloadFails",
+    "DownloadCompletes",
+    "ConverterRefuses",
+    "ConversionSucceeds",
+    "ConversionFails",
+    "Tick",
+    "Cancel",
+    "Escape",
+    "AnswerBox",
+    "Close",
+    "Quit",
+};
+
+struct Step {
+    Kind kind = Kind::Pump;
+};
+
+void showValue(const Step& step, std::ostream& out)
+{
+    out << kindNames[static_cast<int>(step.kind)];
+}
+
+} // namespace drevolk::test
+
+namespace rc {
+
+template <> struct Arbitrary<drevolk::test::Step> {
+    static Gen<drevolk::test::Step> arbitrary()
+    {
+        using drevolk::test::Kind;
+        // Pumps and answers are common, so jobs move and boxes close; ways out are rare, so
+        // sequences get somewhere first.
+        return gen::map(gen::weightedElement<Kind>({{4, Kind::HandOver},
+                                                    {1, Kind::HandOverAgain},
+                                                    {1, Kind::HandOverInvalid},
+                                                    {1, Kind::PasteTwo},
+                                                    {2, Kind::TypeAndClick},
+                                                    {1, Kind::TypeAgain},
+                                                    {1, Kind::Enter},
+                                                    {8, Kind::Pump},
+                                                    {4, Kind::PageArrives},
+                                                    {1, Kind::PageFails},
+                                                    {1, Kind::DownloadRefused},
+                                                    {1, Kind::DownloadFails},
+                                                    {3, Kind::DownloadCompletes},
+                                                    {1, Kind::ConverterRefuses},
+                                                    {3, Kind::ConversionSucceeds},
+                                                    {1, Kind::ConversionFails},
+                                                    {1, Kind::Tick},
+                                                    {1, Kind::Cancel},
+                                                    {1, Kind::Escape},
+                                                    {6, Kind::AnswerBox},
+                                                    {1, Kind::Close},
+                                                    {1, Kind::Quit}}),
+                        [](Kind kind) { return drevolk::test::Step{kind}; });
+    }
+};
+
+} // namespace rc
+
+namespace drevolk::test {
+namespace {
+
+// A converter that runs until the sequence ends it, with the status it is given; ended at once
+// when killed, as a cancelled one is.
+struct ModelRun {
+    bool ended = false;
+    int status = 0;
+};
+
+class ModelChild : public ChildProcess {
+public:
+    explicit ModelChild(std::shared_ptr<ModelRun> run) : run_(std::move(run)) {}
+    bool drainOutput() override { return !run_->ended; }
+    void killGroup() override { run_->ended = true; }
+    void askGroupToEnd() override { run_->ended = true; }
+    void askToPublish() override {}
+    void endGroupAndCollect(std::chrono::milliseconds) override { run_->ended = true; }
+    bool tryReap() override { return run_->ended; }
+    std::optional<int> exitStatus() const override { return run_->status; }
+    std::string outputTail() const override { return {}; }
+    void whenEnded(std::function<void()>) override {}
+
+private:
+    std::shared_ptr<ModelRun> run_;
+};
+
+class ModelLauncher : public ProcessLauncher {
+public:
+    std::unique_ptr<ChildProcess> start(const std::vector<std::string>&,
+                                        const std::vector<std::string>&) override
+    {
+        if (std::exchange(refuseNext, false))
+            return nullptr;
+        last = std::make_shared<ModelRun>();
+        return std::make_unique<ModelChild>(last);
+    }
+    std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
+                                           const std::vector<std::string>& environment,
+                                           int&) override
+    {
+        return start(arguments, environment);
+    }
+
+    // The next start is refused, as when no process can be had.
+    bool refuseNext = false;
+    // How the converter started last runs; the engine owns the converter.
+    std::shared_ptr<ModelRun> last;
+};
+
+std::string watch(int n)
+{
+    return "http://www.youtube.com/watch?v=" + std::to_string(n);
+}
+
+// The window's logic on headless controls and scripted components, in a folder of its own.
+struct Window : HeadlessControlSet {
+    Window()
+        : Wsc(socket), downYouTube(facility, messageBox),
+          form(lend(time1, Timer1, messageBox, eventPump),
+               Form1Components{Wsc, downYouTube, launcher},
+               {appFolder.path(), DownloadFolders::besideProgram(appFolder.path(), {}), log})
+    {
+        std::ofstream(appFolder.file("avf.dll")) << "";
+        txturl.setText("http://");
+        form.Form_Load();
+    }
+
+    TempFolder appFolder;
+    ManualTimer time1;
+    ManualTimer Timer1;
+    RecordingMessageBox messageBox;
+    HeadlessEventPump eventPump;
+    IdleSocket socket;
+    WexwsHTTP Wsc;
+    IdleReadFacility facility;
+    DownYouTube downYouTube;
+    ModelLauncher launcher;
+    JobLog log{appFolder.file("jobs.log")};
+    Form1 form;
+};
+
+// What the line should be, kept apart from the window's logic, and each job's expected end.
+struct Model {
+    struct Running {
+        std::string address;
+        JobStage stage = JobStage::Page;
+        int serial = 0;
+    };
+
+    bool holds(const std::string& address) const
+    {
+        return (running && running->address == address) ||
+               std::find(waiting.begin(), waiting.end(), address) != waiting.end();
+    }
+    std::optional<std::string> verdict(const std::string& address) const
+    {
+        if (left)
+            return "The program is closing";
+        if (address.rfind("http://", 0) != 0)
+            return std::string(NotAnAddress);
+        if (holds(address))
+            return std::string(AlreadyInLine);
+        return std::nullopt;
+    }
+    void start(const std::string& address)
+    {
+        running = Running{address, JobStage::Page, ++serials};
+    }
+    void end(const char* outcome)
+    {
+        ends[running->address].push_back(outcome);
+        running.reset();
+    }
+    bool runs(JobStage stage) const { return running && running->stage == stage; }
+
+    std::deque<std::string> waiting;
+    std::optional<Running> running;
+    std::map<std::string, std::vector<std::string>> ends;
+    int ownBoxes = 0;
+    int serials = 0;
+    // The next converter will not start.
+    bool converterRefuses = false;
+    bool left = false;
+};
+
+class Sequence {
+public:
+    explicit Sequence(const std::vector<Step>& steps) : steps_(steps)
+    {
+        w_.messageBox.whileShown = [this](const RecordingMessageBox::Shown& box) {
+            // "Warning" is the download manager's box, not the window's.
+            const bool own = box.title != "Warning";
+            model_.ownBoxes += own ? 1 : 0;
+            runSteps(true);
+            model_.ownBoxes -= own ? 1 : 0;
+        };
+    }
+
+    void play()
+    {
+        runSteps(false);
+        if (!model_.left)
+            step(Step{Kind::Close});
+        checkLog();
+    }
+
+private:
+    // Runs steps until the sequence ends; inside a box, also until the box is answered or the
+    // program has left.
+    void runSteps(bool inBox)
+    {
+        while (next_ < steps_.size() && !model_.left) {
+            const Step& s = steps_[next_++];
+            if (s.kind == Kind::AnswerBox) {
+                if (inBox)
+                    return;
+                continue;
+            }
+            step(s);
+            checkLine(inBox, s.kind);
+        }
+    }
+
+    std::string held()
+    {
+        if (model_.running)
+            return model_.running->address;
+        if (!model_.waiting.empty())
+            return model_.waiting.back();
+        return watch(++made_);
+    }
+
+    void offer(const std::string& address)
+    {
+        const std::optional<std::string> expected = model_.verdict(address);
+        const std::optional<std::string> verdict = w_.form.takeAddress(address);
+        RC_ASSERT(verdict == expected);
+        if (!verdict)
+            model_.waiting.push_back(address);
+    }
+
+    void typed(const std::string& address, bool click)
+    {
+        w_.txturl.setText(address);
+        const bool enabled = w_.command1.isEnabled();
+        if (!model_.verdict(address)) {
+            if (enabled && !model_.running && model_.ownBoxes == 0 && model_.waiting.empty())
+                model_.start(address);
+            else
+                model_.waiting.push_back(address);
+        }
+        if (click && enabled)
+            w_.form.command1_Click();
+        else
+            w_.form.txturl_Enter();
+    }
+
+    std::string runningFlv() const
+    {
+        return w_.form.lstDownload().Count() > 0 ? w_.form.lstDownload().Item(1).flvPath
+                                                 : w_.appFolder.file("none.flv");
+    }
+
+    void pageArrives(bool refused)
+    {
+        const bool page = model_.runs(JobStage::Page);
+        const int serial = page ? model_.running->serial : 0;
+        if (page)
+            model_.running->stage = JobStage::Download;
+        const int n = ++made_;
+        w_.Wsc.filedata = "<title>YouTube - T" + std::to_string(n) + "</title>&video_id=v" +
+                          std::to_string(n) + "&t=tok&title=x";
+        if (refused && page)
+            w_.facility.refuseNext = AsyncReadError{5, "Invalid URL"};
+        emit w_.Wsc.RequestComplete();
+        if (refused && page && model_.running && model_.running->serial == serial && !model_.left)
+            model_.end("Download failed");
+    }
+
+    void downloadCompletes(bool converterRefuses)
+    {
+        const bool download = model_.runs(JobStage::Download);
+        const int serial = download ? model_.running->serial : 0;
+        if (download)
+            model_.running->stage = JobStage::Box;
+        const std::string flv = runningFlv();
+        std::ofstream(flv) << "flv";
+        if (converterRefuses && download) {
+            w_.launcher.refuseNext = true;
+            model_.converterRefuses = true;
+        }
+        emit w_.downYouTube.DownloadComplete(3, flv);
+        emit w_.downYouTube.DownloadAllComplete({""});
+        if (download && model_.running && model_.running->serial == serial && !model_.left) {
+            model_.running->stage = JobStage::Conversion;
+            if (std::exchange(model_.converterRefuses, false))
+                model_.end("Conversion failed");
+        }
+    }
+
+    void conversionEnds(bool succeeds)
+    {
+        if (model_.runs(JobStage::Conversion)) {
+            model_.end(succeeds ? "Converted" : "Conversion failed");
+            if (succeeds)
+                std::ofstream(w_.form.lstDownload().Item(1).mp3Path) << "mp3";
+        }
+        if (w_.launcher.last) {
+            w_.launcher.last->status = succeeds ? 0 : 1;
+            w_.launcher.last->ended = true;
+        }
+        w_.Timer1.tick();
+    }
+
+    void cancel()
+    {
+        if (!w_.cmdCancel.isEnabled())
+            return;
+        if (model_.running)
+            model_.end("Cancelled");
+        w_.form.cmdCancel_Click();
+    }
+
+    void leave(bool byQuitSymbol)
+    {
+        if (model_.running)
+            model_.end("Interrupted");
+        for (const std::string& address : model_.waiting)
+            model_.ends[address].push_back("Not started");
+        model_.waiting.clear();
+        model_.left = true;
+        if (byQuitSymbol) {
+            w_.form.Image1_Click();
+            RC_ASSERT(w_.window.ended);
+        }
+        else {
+            w_.form.Form_QueryUnload();
+            w_.form.Form_Unload();
+        }
+    }
+
+    void step(const Step& s)
+    {
+        switch (s.kind) {
+        case Kind::HandOver:
+            return offer(watch(++made_));
+        case Kind::HandOverAgain:
+            return offer(held());
+        case Kind::HandOverInvalid:
+            return offer("https://www.youtube.com/watch?v=" + std::to_string(++made_));
+        case Kind::PasteTwo: {
+            const std::string first = watch(++made_);
+            const std::string second = model_.holds(held()) ? held() : first;
+            for (const std::string& address : {first, second})
+                if (!model_.verdict(address))
+                    model_.waiting.push_back(address);
+            return w_.form.pasteAddresses(first + "\r\n" + second);
+        }
+        case Kind::TypeAndClick:
+            return typed(watch(++made_), true);
+        case Kind::TypeAgain:
+            return typed(held(), true);
+        case Kind::Enter:
+            return typed(watch(++made_), false);
+        case Kind::Pump:
+            if (!model_.left && !model_.running && model_.ownBoxes == 0 &&
+                !model_.waiting.empty()) {
+                model_.start(model_.waiting.front());
+                model_.waiting.pop_front();
+            }
+            QCoreApplication::processEvents();
+            return;
+        case Kind::PageArrives:
+            return pageArrives(false);
+        case Kind::DownloadRefused:
+            return pageArrives(true);
+        case Kind::PageFails:
+            if (model_.runs(JobStage::Page))
+                model_.end("Page failed");
+            emit w_.Wsc.httpError("404 Not Found", "404");
+            return;
+        case Kind::DownloadFails:
+            if (model_.runs(JobStage::Download))
+                model_.end("Download failed");
+            emit w_.downYouTube.DownloadError(runningFlv(), "Connection reset");
+            return;
+        case Kind::DownloadCompletes:
+            return downloadCompletes(false);
+        case Kind::ConverterRefuses:
+            return downloadCompletes(true);
+        case Kind::ConversionSucceeds:
+            return conversionEnds(true);
+        case Kind::ConversionFails:
+            return conversionEnds(false);
+        case Kind::Tick:
+            w_.Timer1.tick();
+            return;
+        case Kind::Cancel:
+            return cancel();
+        case Kind::Escape:
+            // Escape presses CANCEL while a job runs.
+            if (model_.running)
+                cancel();
+            return;
+        case Kind::AnswerBox:
+            return;
+        case Kind::Close:
+            return leave(false);
+        case Kind::Quit:
+            return leave(true);
+        }
+    }
+
+    // The window's line is the model's, and it shows what it holds.
+    void checkLine(bool inBox, Kind last)
+    {
+        const JobLine& line = w_.form.jobLine();
+        RC_ASSERT(w_.form.jobRuns() == model_.running.has_value());
+        if (model_.running) {
+            RC_ASSERT(line.running()->address == model_.running->address);
+            RC_ASSERT(line.running()->stage == model_.running->stage);
+        }
+        std::vector<std::string> waiting;
+        for (const Job& job : line.waiting())
+            waiting.push_back(job.address);
+        RC_ASSERT(waiting ==
+                  std::vector<std::string>(model_.waiting.begin(), model_.waiting.end()));
+        RC_ASSERT(w_.SB1.secondPanel ==
+                  (waiting.empty() ? std::string() : std::to_string(waiting.size()) + " waiting"));
+        // The status line says what the job does.
+        if (!inBox && model_.runs(JobStage::Download))
+            RC_ASSERT(w_.SB1.SimpleText() == std::string("Downloading"));
+        if (!inBox && model_.runs(JobStage::Conversion))
+            RC_ASSERT(w_.SB1.SimpleText() == std::string(Form1::ConversionStatus));
+        // Once the window's own loop has run with no box up, nothing waits behind nothing.
+        if (!inBox && !model_.left && last == Kind::Pump)
+            RC_ASSERT(line.waiting().empty() || w_.form.jobRuns());
+    }
+
+    // Every accepted address has its line, the one its events called for, and nothing else has.
+    void checkLog() const
+    {
+        std::map<std::string, std::vector<std::string>> logged;
+        std::ifstream file(w_.log.path());
+        for (std::string line; std::getline(file, line);) {
+            std::istringstream in(line);
+            std::vector<std::string> fields(4);
+            for (std::string& field : fields)
+                std::getline(in, field, '\t');
+            logged[fields[1]].push_back(fields[3]);
+        }
+        RC_ASSERT(logged == model_.ends);
+    }
+
+    const std::vector<Step>& steps_;
+    std::size_t next_ = 0;
+    Window w_;
+    Model model_;
+    int made_ = 0;
+};
+
+RC_GTEST_PROP(JobLineModel, EveryAcceptedAddressEndsOnceAsItsEventsSay,
+              (const std::vector<Step>& steps))
+{
+    Sequence sequence(steps);
+    sequence.play();
+}
+
+} // namespace
+} // namespace drevolk::test
