@@ -2,6 +2,7 @@
 #include "timed_application.h"
 
 #include <QEvent>
+#include <utility>
 
 namespace drevolk::bench {
 
@@ -17,6 +18,8 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event)
     const bool handled = QCoreApplication::notify(receiver, event);
     const ThreadTimes ended = ThreadTimes::now();
     --depth_;
+    if (depth_ == 0 && std::exchange(enclosingUntimed_, false))
+        return handled;
     const Span handling =
         Span::between(began, ended, static_cast<double>(ended.wallNs - originNs_) / 1e6);
     if (handling.ownMs() > longest_.ownMs()) {
@@ -24,6 +27,14 @@ bool TimedApplication::notify(QObject* receiver, QEvent* event)
         longestEvent_ = std::string(receiverClass) + ":" + std::to_string(eventType);
     }
     return handled;
+}
+
+void TimedApplication::runNestedLoop(QEventLoop& loop)
+{
+    const int enclosingDepth = std::exchange(depth_, 0);
+    loop.exec();
+    depth_ = enclosingDepth;
+    enclosingUntimed_ = depth_ > 0;
 }
 
 void TimedApplication::startTiming(qint64 originNs)

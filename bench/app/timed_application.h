@@ -4,6 +4,7 @@
 #include "thread_times.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <string>
 
 namespace drevolk::bench {
@@ -20,6 +21,9 @@ public:
     // From now on handlers are timed; end times count from `originNs` on the monotonic clock.
     void startTiming(qint64 originNs);
     void stopTiming() { timing_ = false; }
+    // Runs a modal box's loop: the events it hands out are timed one by one, and the handling
+    // that opened it is not, since it mostly waited for the user.
+    void runNestedLoop(QEventLoop& loop);
 
     // The longest handling of one event by the loop itself (events handled inside it count in it).
     const Span& longestHandling() const { return longest_; }
@@ -29,6 +33,7 @@ public:
 private:
     bool timing_ = false;
     int depth_ = 0;
+    bool enclosingUntimed_ = false;
     qint64 originNs_ = 0;
     Span longest_;
     std::string longestEvent_;
