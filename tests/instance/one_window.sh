@@ -61,8 +61,12 @@ later_start() {
 echo "-- a later start hands its address to the window and exits 0"
 start_window
 wait_until 30 [ -S "$socket" ] || fail "the window made no socket"
-[ "$(later_start http://example.invalid/watch)" = 0 ] || fail "the address was not handed over"
+[ "$(later_start http://www.youtube.com/watch?v=one)" = 0 ] || fail "the address was not handed over"
 [ "$(later_start)" = 0 ] || fail "a start without an address was not handed over"
+echo "-- an address the window refuses fails the later start, which says why"
+[ "$(later_start http://example.invalid/watch)" = 1 ] || fail "an invalid address was taken"
+grep -q "did not take the address: Not a valid YouTube Address" "$work/later.log" ||
+    fail "the invalid address's reason was not said"
 kill -0 "$window" || fail "the window ended"
 
 echo "-- a window killed outright leaves its socket; the next start is the window all the same"
@@ -71,7 +75,7 @@ end_window
 start_window
 sleep 2
 kill -0 "$window" 2>/dev/null || fail "the start after a killed window did not stay"
-[ "$(later_start http://example.invalid/watch)" = 0 ] || fail "the new window took nothing"
+[ "$(later_start http://www.youtube.com/watch?v=two)" = 0 ] || fail "the new window took nothing"
 end_window
 
 echo "-- starts at once make one window, and the others hand over"
@@ -111,7 +115,7 @@ private="$TMPDIR/drevolk-$(id -u)"
 start_window
 wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private"
 [ "$(stat -c %a "$private")" = 700 ] || fail "$private is open to others"
-[ "$(later_start http://example.invalid/watch)" = 0 ] || fail "not handed over through $private"
+[ "$(later_start http://www.youtube.com/watch?v=three)" = 0 ] || fail "not handed over through $private"
 end_window
 ! grep -q 'XDG_RUNTIME_DIR' "$work/window.log" || fail "the toolkit's runtime warning was printed"
 
@@ -131,7 +135,7 @@ for runtime in "${passed_over[@]}"; do
     start_window
     wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private beside $runtime"
     [ -z "$(ls -A "$runtime")" ] || fail "$runtime was used"
-    [ "$(later_start http://example.invalid/watch)" = 0 ] || fail "not handed over beside $runtime"
+    [ "$(later_start http://www.youtube.com/watch?v=four)" = 0 ] || fail "not handed over beside $runtime"
     end_window
 done
 unset XDG_RUNTIME_DIR
