@@ -60,15 +60,30 @@ struct Window {
     std::optional<std::string> refusal;
 };
 
+// Where the window of `folder` listens.
+sockaddr_un windowSocket(const std::string& folder)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = folder + "/drevolk.socket";
+    std::copy(path.begin(), path.end(), address.sun_path);
+    return address;
+}
+
+// A socket of the test's own under the window's socket name.
+int boundAtWindowSocket(const std::string& folder)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = windowSocket(folder);
+    return bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? fd : -1;
+}
+
 // A peer that is not one of ours: its own bytes on the window's socket. Whether the window
 // answered, and with what, once it has closed the connection.
 std::string rawPeer(const std::string& folder, const std::string& bytes)
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = folder + "/drevolk.socket";
-    std::copy(path.begin(), path.end(), address.sun_path);
+    const sockaddr_un address = windowSocket(folder);
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return "no connection";
@@ -130,12 +145,8 @@ TEST(InstanceChannel, AnAnswerNoWindowGivesIsAFailedStart)
         // The lock is held, as by a window, but the socket is another's.
         const int lock = open(folder.file("drevolk.lock").c_str(), O_RDWR | O_CREAT, 0600);
         ASSERT_EQ(flock(lock, LOCK_EX), 0);
-        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = folder.file("drevolk.socket");
-        std::copy(path.begin(), path.end(), address.sun_path);
-        ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int listener = boundAtWindowSocket(folder.path());
+        ASSERT_GE(listener, 0);
         ASSERT_EQ(listen(listener, 1), 0);
         auto later = startLater(folder.path(), "http://x");
         const int peer = accept(listener, nullptr, nullptr);
@@ -155,12 +166,8 @@ TEST(InstanceChannel, ASocketLeftByAKilledWindowIsReplaced)
 {
     TempFolder folder;
     // What a killed window leaves: its socket's name, nobody listening, the lock free.
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = folder.file("drevolk.socket");
-    std::copy(path.begin(), path.end(), address.sun_path);
-    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const int listener = boundAtWindowSocket(folder.path());
+    ASSERT_GE(listener, 0);
     close(listener);
     ASSERT_EQ(rawPeer(folder.path(), "open\n"), "no connection");
 
