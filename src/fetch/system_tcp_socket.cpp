@@ -153,15 +153,16 @@ void SystemTcpSocket::Connect()
             Qt::QueuedConnection);
         return;
     }
+    // Named by its slot: a lookup aborted with the socket never frees the functor it would carry.
     lookupId_ = QHostInfo::lookupHost(QString::fromStdString(remoteHost_), this,
-                                      [this, generation](const QHostInfo& info) {
-                                          if (generation == generation_)
-                                              onLookedUp(info);
-                                      });
+                                      SLOT(onLookedUp(QHostInfo)));
 }
 
 void SystemTcpSocket::onLookedUp(const QHostInfo& info)
 {
+    // An answer to a lookup that was dropped since.
+    if (info.lookupId() != lookupId_)
+        return;
     lookupId_ = -1;
     if (info.error() != QHostInfo::NoError || info.addresses().isEmpty())
         return fail(QAbstractSocket::HostNotFoundError, info.errorString().toStdString(), 0);

@@ -69,7 +69,7 @@ private:
     // How the peer ended the connection, as the kernel said; reported once every byte is taken.
     enum class PeerEnd { None, Closed, Lost };
 
-    void onLookedUp(const QHostInfo& info);
+    Q_SLOT void onLookedUp(const QHostInfo& info);
     void tryAddresses(QList<QHostAddress> addresses);
     void connectToNext();
     void onWritable();
