@@ -72,6 +72,10 @@ close_box Drevolk 120 || fail "the first pasted address made no job"
 wait_until 60 [ -f "$folder/First Pasted.mp3" ] || fail "no MP3 for the first pasted address"
 close_box Drevolk 120 || fail "the second pasted address made no job"
 wait_until 60 [ -f "$folder/Second Pasted.mp3" ] || fail "no MP3 for the second pasted address"
-[ "$(new_lines "$lines_before")" = "${watch}p1 Converted
-${watch}p2 Converted" ] || fail "the job log after the paste: $(new_lines "$lines_before")"
+# The job's line follows its MP3 by a moment.
+pasted_jobs_logged() {
+    [ "$(new_lines "$lines_before")" = "${watch}p1 Converted
+${watch}p2 Converted" ]
+}
+wait_until 10 pasted_jobs_logged || fail "the job log after the paste: $(new_lines "$lines_before")"
 echo "PASS"
