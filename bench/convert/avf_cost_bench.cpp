@@ -7,6 +7,8 @@
 // Usage: avf_cost_bench AVF_DLL [SECONDS] [BIG_MB] [RUNS] (default 300 s, 800 MB, 3 runs).
 // Exits 3 when the bar (3 %) is missed.
 
+#include "quiet_run.h"
+
 #include <QTemporaryDir>
 #include <algorithm>
 #include <csignal>
@@ -24,27 +26,10 @@
 
 namespace {
 
+using drevolk::bench::runQuietly;
+
 constexpr double BarPercent = 3.0;
 constexpr int BarMissed = 3;
-
-int runQuietly(const std::vector<std::string>& words)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& word : words)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        const int nothing = ::open("/dev/null", O_WRONLY);
-        ::dup2(nothing, STDOUT_FILENO);
-        ::dup2(nothing, STDERR_FILENO);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
 
 // A tone and a picture; with `noise` the picture takes many bytes.
 bool makeVideo(const std::string& path, const std::string& seconds, bool noise)

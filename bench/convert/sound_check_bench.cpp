@@ -7,6 +7,7 @@
 // missed.
 
 #include "converter/sound_check.h"
+#include "quiet_run.h"
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using drevolk::bench::runQuietly;
 
 constexpr double BarPercent = 5.0;
 constexpr int BarMissed = 3;
@@ -57,26 +60,6 @@ double ownCpuMs()
     return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-// Runs a program to its end, its output thrown away; its status.
-int run(const std::vector<std::string>& words)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (const std::string& word : words)
-            argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        const int nothing = ::open("/dev/null", O_WRONLY);
-        ::dup2(nothing, STDOUT_FILENO);
-        ::dup2(nothing, STDERR_FILENO);
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
 double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -92,26 +75,26 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     const std::string flv = work.filePath(QStringLiteral("source.flv")).toStdString();
     const std::string mp3 = work.filePath(QStringLiteral("made.mp3")).toStdString();
-    if (run({"ffmpeg",
-             "-nostdin",
-             "-y",
-             "-f",
-             "lavfi",
-             "-i",
-             "sine=frequency=440:duration=" + seconds,
-             "-f",
-             "lavfi",
-             "-i",
-             "color=c=blue:size=320x240:rate=25:duration=" + seconds,
-             "-c:v",
-             "flv1",
-             "-c:a",
-             "libmp3lame",
-             "-ar",
-             "22050",
-             "-ac",
-             "1",
-             flv}) != 0) {
+    if (runQuietly({"ffmpeg",
+                    "-nostdin",
+                    "-y",
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    "sine=frequency=440:duration=" + seconds,
+                    "-f",
+                    "lavfi",
+                    "-i",
+                    "color=c=blue:size=320x240:rate=25:duration=" + seconds,
+                    "-c:v",
+                    "flv1",
+                    "-c:a",
+                    "libmp3lame",
+                    "-ar",
+                    "22050",
+                    "-ac",
+                    "1",
+                    flv}) != 0) {
         std::fputs("sound_check_bench: ffmpeg could not make the FLV\n", stderr);
         return 1;
     }
@@ -120,8 +103,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runs; ++i) {
         const double cpu = childrenCpuMs();
         const double wall = wallNow();
-        if (run({"ffmpeg", "-nostdin", "-hide_banner", "-i", flv, "-f", "mp3", "-acodec", "mp3",
-                 "-b:a", "160k", "-ar", "44100", "-ac", "2", "-y", mp3}) != 0) {
+        if (runQuietly({"ffmpeg", "-nostdin", "-hide_banner", "-i", flv, "-f", "mp3", "-acodec",
+                        "mp3", "-b:a", "160k", "-ar", "44100", "-ac", "2", "-y", mp3}) != 0) {
             std::fputs("sound_check_bench: ffmpeg could not convert\n", stderr);
             return 1;
         }
