@@ -17,32 +17,6 @@ namespace drevolk::test {
 
 namespace {
 
-bool makeClip(const std::string& path, int seconds, int rate, int channels)
-{
-    const std::string length = std::to_string(seconds);
-    return runTool("ffmpeg", {"-nostdin",
-                              "-v",
-                              "error",
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              "sine=frequency=440:duration=" + length,
-                              "-f",
-                              "lavfi",
-                              "-i",
-                              "color=c=blue:size=160x120:rate=25:duration=" + length,
-                              "-c:v",
-                              "flv1",
-                              "-c:a",
-                              "libmp3lame",
-                              "-ar",
-                              std::to_string(rate),
-                              "-ac",
-                              std::to_string(channels),
-                              "-y",
-                              path}) == 0;
-}
-
 // The sound's length as ffprobe reads it; negative when it cannot.
 double secondsOf(const std::string& path)
 {
@@ -118,8 +92,8 @@ class AvfOddSources : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(makeClip(folder.file("clip.flv"), 12, 22050, 1));
-        ASSERT_TRUE(makeClip(folder.file("other.flv"), 12, 44100, 2));
+        ASSERT_TRUE(makeFlvClip(folder.file("clip.flv"), 12, 22050, 1));
+        ASSERT_TRUE(makeFlvClip(folder.file("other.flv"), 12, 44100, 2));
     }
 
     // avf.dll's status; its standard error in `errors`.

@@ -26,7 +26,7 @@ std::string contentOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool SoundFiles::makeSource(int seconds)
+bool makeFlvClip(const std::string& path, int seconds, int rate, int channels)
 {
     const std::string length = std::to_string(seconds);
     return runTool("ffmpeg", {"-nostdin",
@@ -45,10 +45,16 @@ bool SoundFiles::makeSource(int seconds)
                               "-c:a",
                               "libmp3lame",
                               "-ar",
-                              "22050",
+                              std::to_string(rate),
                               "-ac",
-                              "1",
-                              source()}) == 0;
+                              std::to_string(channels),
+                              "-y",
+                              path}) == 0;
+}
+
+bool SoundFiles::makeSource(int seconds)
+{
+    return makeFlvClip(source(), seconds, 22050, 1);
 }
 
 bool SoundFiles::make(int seconds)

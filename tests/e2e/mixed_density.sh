@@ -3,17 +3,12 @@
 # Black box: two monitors of different density on one X screen. Moved from the 1x monitor onto the
 # 2x one, the window doubles its size in pixels and shows its whole face there, down to the status
 # band in its far corner; moved back, it is as it was.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/begin.sh"
 
 start_xvfb 2048x768
 two_monitors
 export QT_SCREEN_SCALE_FACTORS="LEFT=1;RIGHT=2"
-app=$(mktemp -d)
-trap 'cleanup; rm -rf "$app"' EXIT
+app=$work/app
 install_program "$BIN_DIR" "$app"
 # The window opens on the monitor under the pointer.
 xdotool mousemove 100 100

@@ -3,16 +3,11 @@
 # Black box: the window opens where its user left it, whether the program left by the close image
 # or by a signal; a kept place off every present screen gives way to the middle of the monitor
 # under the pointer.
-BIN_DIR=$1
-ARTIFACTS=$2
-rm -rf "$ARTIFACTS"
-mkdir -p "$ARTIFACTS"
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/begin.sh"
 
 start_xvfb 2048x768
 two_monitors
-app=$(mktemp -d)
-trap 'cleanup; rm -rf "$app"' EXIT
+app=$work/app
 install_program "$BIN_DIR" "$app"
 place_file="$XDG_CONFIG_HOME/drevolk/window.conf"
 xdotool mousemove 100 100
