@@ -23,6 +23,22 @@ std::optional<std::string> modulePath(std::string& error)
     return (program.parent_path() / CheckModuleName).string();
 }
 
+// The module's entry called `name`; null with `error` set when the module cannot be loaded.
+void* moduleEntry(const char* name, std::string& error)
+{
+    const auto path = modulePath(error);
+    if (!path)
+        return nullptr;
+    // Never unloaded: the follower's code lives there.
+    void* module = ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* entry = module != nullptr ? ::dlsym(module, name) : nullptr;
+    if (entry == nullptr) {
+        const char* why = ::dlerror();
+        error = "cannot load the checking module: " + std::string(why != nullptr ? why : *path);
+    }
+    return entry;
+}
+
 } // namespace
 
 std::optional<std::string> findCheckModule()
@@ -36,19 +52,15 @@ std::optional<std::string> findCheckModule()
     return std::nullopt;
 }
 
+MeasureSource moduleSourceMeasure(std::string& error)
+{
+    return reinterpret_cast<MeasureSource>(moduleEntry(MeasureSourceSymbol, error));
+}
+
 std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error)
 {
-    const auto path = modulePath(error);
-    // Never unloaded: the follower's code lives there.
-    void* module = path ? ::dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
-    const auto follow = module != nullptr
-                            ? reinterpret_cast<FollowSound>(::dlsym(module, FollowSoundSymbol))
-                            : nullptr;
+    const auto follow = reinterpret_cast<FollowSound>(moduleEntry(FollowSoundSymbol, error));
     if (follow == nullptr) {
-        if (path) {
-            const char* why = ::dlerror();
-            error = "cannot load the checking module: " + std::string(why != nullptr ? why : *path);
-        }
         if (request.sourcePipe >= 0)
             ::close(request.sourcePipe);
         return nullptr;

@@ -21,4 +21,8 @@ std::optional<std::string> findCheckModule();
 // closed.
 std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error);
 
+// Loads the checking module from beside this program for its measure of a source that is no FLV;
+// null with `error` set when it cannot be loaded.
+MeasureSource moduleSourceMeasure(std::string& error);
+
 } // namespace drevolk

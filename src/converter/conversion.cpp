@@ -57,7 +57,7 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
     }
     StagedOutput::removeLeftovers(output);
     std::string error;
-    auto staged = StagedOutput::createFor(output, conversion.formatNamed, error);
+    auto staged = StagedOutput::createFor(output, conversion.formatNamed(), error);
     if (!staged) {
         say(output, error);
         return nullptr;

@@ -3,12 +3,15 @@
 
 #include "converter/check_loader.h"
 #include "converter/ffmpeg_process.h"
+#include "converter/flv_mp3_check.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <strings.h>
 #include <unistd.h>
 
 namespace drevolk {
@@ -22,6 +25,14 @@ std::optional<int> figure(const std::optional<std::string>& value)
         std::from_chars(value->data(), value->data() + value->size(), read).ec != std::errc())
         return std::nullopt;
     return read;
+}
+
+bool makesMp3(const LegacyConversion& conversion)
+{
+    if (conversion.formatNamed())
+        return conversion.format == "mp3";
+    const std::string extension = std::filesystem::path(*conversion.output).extension().string();
+    return extension.size() == 4 && ::strncasecmp(extension.c_str(), ".mp3", 4) == 0;
 }
 
 } // namespace
@@ -96,8 +107,11 @@ void FollowedRun::startCheck(int sourcePipe)
     }
     const AskedSound asked{figure(conversion_.sampleRate), figure(conversion_.channels)};
     const std::string sourcePath = sourceOnStdin_ ? "" : conversion_.inputs.front();
-    check_ = startSoundCheck({sourcePath, sourcePipe, outputFd_, staged_.target(), asked},
-                             checkMissing_);
+    const FollowRequest request{sourcePath, sourcePipe, outputFd_, staged_.target(), asked};
+    if (makesMp3(conversion_))
+        check_ = followMp3FromFlv(request, &moduleSourceMeasure);
+    else
+        check_ = startSoundCheck(request, checkMissing_);
 }
 
 } // namespace drevolk

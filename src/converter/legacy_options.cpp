@@ -109,11 +109,11 @@ LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArgu
         if (option && i + 2 < count) {
             const std::string& value = legacyArguments[++i];
             if (argument == "-i") {
-                conversion.formatNamed = false;
+                conversion.format.clear();
                 conversion.inputs.push_back(value);
             }
             else if (argument == "-f") {
-                conversion.formatNamed = true;
+                conversion.format = value;
             }
             else if (argument == "-ar") {
                 conversion.sampleRate = value;

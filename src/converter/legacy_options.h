@@ -17,8 +17,10 @@ struct LegacyConversion {
     // The output path exactly as given: the last word; empty only for an empty command line.
     std::optional<std::string> output;
     bool overwrite = false;
-    // The output's format is named ("-f" after the last input), so its file name need not say it.
-    bool formatNamed = false;
+    // The output's format as named ("-f" after the last input); empty when its file name must say
+    // it.
+    std::string format;
+    bool formatNamed() const { return !format.empty(); }
     // The input paths, in order, as given.
     std::vector<std::string> inputs;
     // The sound's sampling rate and channels the output is asked for, as given ("-ar", "-ac").

@@ -3,6 +3,8 @@
 
 #include "converter/growing_file.h"
 #include "converter/sound_reader.h"
+#include "converter/sound_verdict.h"
+#include "converter/source_input.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,8 +26,6 @@ namespace {
 
 // Enough to see that the start and the end decode.
 constexpr std::size_t EndPackets = 8;
-constexpr double RelativeTolerance = 0.01;
-constexpr double AbsoluteToleranceSeconds = 0.5;
 
 // Decodes packets of one sound and checks each frame against what was asked.
 class FrameChecker {
@@ -69,16 +69,6 @@ private:
     bool decodedChecked_ = false;
 };
 
-std::string describe(const AskedSound& asked)
-{
-    std::string text;
-    if (asked.sampleRate)
-        text += std::to_string(*asked.sampleRate) + " Hz";
-    if (asked.channels)
-        text += (text.empty() ? "" : ", ") + std::to_string(*asked.channels) + " channels";
-    return text.empty() ? "sound" : text;
-}
-
 // What was read of one sound: its length, or why it has none.
 struct Measured {
     double seconds = 0;
@@ -87,68 +77,33 @@ struct Measured {
     double longestPacket = 0;
 };
 
-// Reads what arrives on a pipe; what libavformat skips is thrown away in the kernel, never copied.
-class PipeInput {
-public:
-    explicit PipeInput(int pipe) : pipe_(pipe), nothing_(::open("/dev/null", O_WRONLY | O_CLOEXEC))
-    {
-    }
-    ~PipeInput()
-    {
-        ::close(pipe_);
-        if (nothing_ >= 0)
-            ::close(nothing_);
-    }
-    PipeInput(const PipeInput&) = delete;
-    PipeInput& operator=(const PipeInput&) = delete;
-
-    int read(unsigned char* into, int size)
-    {
-        for (;;) {
-            const ssize_t count = ::read(pipe_, into, static_cast<std::size_t>(size));
-            if (count >= 0 || errno != EINTR)
-                return static_cast<int>(count);
-        }
-    }
-
-    std::int64_t skip(std::int64_t count)
-    {
-        std::int64_t skipped = 0;
-        unsigned char piece[4096];
-        while (skipped < count) {
-            const auto left = static_cast<std::size_t>(count - skipped);
-            ssize_t moved = nothing_ >= 0
-                                ? ::splice(pipe_, nullptr, nothing_, nullptr, left, SPLICE_F_MOVE)
-                                : -1;
-            if (moved < 0 && errno != EINTR)
-                moved = ::read(pipe_, piece, std::min(left, sizeof piece));
-            if (moved == 0)
-                break;
-            if (moved < 0 && errno == EINTR)
-                continue;
-            if (moved < 0)
-                return -1;
-            skipped += moved;
-        }
-        return skipped;
-    }
-
-private:
-    const int pipe_;
-    const int nothing_;
-};
-
-Measured measureSource(const std::string& path, int pipe, const std::atomic<bool>& stopped)
+Measured measureSource(const SourceRequest& request, const std::atomic<bool>& stopped)
 {
-    std::optional<PipeInput> arriving;
     std::optional<CustomInput> input;
-    if (pipe >= 0) {
-        arriving.emplace(pipe);
-        input.emplace([&](unsigned char* into, int size) { return arriving->read(into, size); },
-                      [&](std::int64_t count) { return arriving->skip(count); });
+    if (request.path.empty()) {
+        std::size_t started = 0;
+        const auto read = [&](unsigned char* into, int size) {
+            if (started < request.start.size()) {
+                const auto count =
+                    std::min(request.start.size() - started, static_cast<std::size_t>(size));
+                std::memcpy(into, request.start.data() + started, count);
+                started += count;
+                return static_cast<int>(count);
+            }
+            return request.input->read(into, size);
+        };
+        // What was taken already is handed over again before anything is passed over.
+        const auto skip = [&](std::int64_t count) -> std::int64_t {
+            const auto held = static_cast<std::int64_t>(request.start.size() - started);
+            const std::int64_t fromHeld = std::min(held, count);
+            started += static_cast<std::size_t>(fromHeld);
+            const std::int64_t rest = request.input->skip(count - fromHeld);
+            return rest < 0 ? -1 : fromHeld + rest;
+        };
+        input.emplace(read, skip);
     }
     SoundReader reader;
-    if (auto why = reader.open(path, input ? &*input : nullptr))
+    if (auto why = reader.open(request.path, input ? &*input : nullptr))
         return {0, "the source " + *why};
     std::string problem;
     const auto length = reader.read([&](AVPacket&) { return !stopped; }, problem);
@@ -236,7 +191,10 @@ public:
     {
         av_log_set_level(AV_LOG_QUIET);
         sourceReading_ = std::thread([this, path = request.sourcePath, pipe = request.sourcePipe] {
-            source_ = measureSource(path, pipe, stopped_);
+            std::optional<PipeInput> arriving;
+            if (pipe >= 0)
+                arriving.emplace(pipe);
+            source_ = measureSource({path, arriving ? &*arriving : nullptr, {}}, stopped_);
         });
         madeReading_ = std::thread([this] { output_ = measureMade(made_, asked_); });
     }
@@ -274,14 +232,7 @@ public:
                           output_.seconds, *start.promised);
             return text;
         }
-        const double allowed =
-            std::max(source_.seconds * RelativeTolerance, AbsoluteToleranceSeconds);
-        if (std::abs(output_.seconds - source_.seconds) > allowed) {
-            std::snprintf(text, sizeof text, "the output lasts %.2f s, its source's sound %.2f s",
-                          output_.seconds, source_.seconds);
-            return text;
-        }
-        return std::nullopt;
+        return lengthMismatch(output_.seconds, source_.seconds);
     }
 
 private:
@@ -303,6 +254,13 @@ private:
 };
 
 } // namespace
+
+SourceMeasure measureOtherSource(const SourceRequest& request, const std::atomic<bool>& stopped)
+{
+    av_log_set_level(AV_LOG_QUIET);
+    const Measured measured = measureSource(request, stopped);
+    return {measured.seconds, measured.problem};
+}
 
 std::unique_ptr<SoundFollower> followSound(const FollowRequest& request)
 {

@@ -3,6 +3,7 @@
 
 #include "converter/sound_following.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,9 @@ namespace drevolk {
 
 // Starts following `request`'s source and output on threads of their own.
 std::unique_ptr<SoundFollower> followSound(const FollowRequest& request);
+
+// The length of a source's sound read with libav, for a source of another kind than FLV.
+SourceMeasure measureOtherSource(const SourceRequest& request, const std::atomic<bool>& stopped);
 
 // The same check on two whole files. Nothing when it holds, else why not.
 std::optional<std::string> checkSound(const std::string& source, const std::string& made,

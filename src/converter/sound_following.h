@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -45,5 +46,27 @@ public:
 // load, so the converter loads it only once ffmpeg runs.
 using FollowSound = SoundFollower* (*)(const FollowRequest& request);
 inline constexpr const char* FollowSoundSymbol = "drevolk_follow_sound";
+
+class SourceInput;
+
+// A source of another kind than FLV, whose sound only libav reads: the file at `path`, or else
+// what `input` gives after `start`, the bytes already taken from it.
+struct SourceRequest {
+    std::string path;
+    SourceInput* input = nullptr;
+    std::string start;
+};
+
+// The length of a source's sound, or why it has none.
+struct SourceMeasure {
+    double seconds = 0;
+    std::optional<std::string> problem;
+};
+
+// The checking module's other entry, under the name MeasureSourceSymbol: reads the sound of a
+// source of another kind until its end or until `stopped`.
+using MeasureSource = SourceMeasure (*)(const SourceRequest& request,
+                                        const std::atomic<bool>& stopped);
+inline constexpr const char* MeasureSourceSymbol = "drevolk_measure_source";
 
 } // namespace drevolk

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/sound_reader.h"
 
+#include "converter/sound_length.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -113,7 +115,9 @@ std::optional<double> SoundReader::read(const std::function<bool(AVPacket&)>& ta
             return std::nullopt;
         }
         if (packet->stream_index == stream_) {
-            length.add(packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts, packet->duration);
+            const std::int64_t start = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            length.add(start != AV_NOPTS_VALUE ? std::optional(start) : std::nullopt,
+                       packet->duration);
             if (!take(*packet))
                 return std::nullopt;
         }
@@ -133,33 +137,6 @@ std::optional<double> SoundReader::promisedSeconds() const
 std::string SoundReader::formatName() const
 {
     return format_->iformat != nullptr ? format_->iformat->name : "";
-}
-
-void SoundLength::add(std::int64_t start, std::int64_t duration)
-{
-    if (start == AV_NOPTS_VALUE) {
-        total_ += (previousStart_ ? expected() : 0) + std::max<std::int64_t>(duration, 0);
-        previousStart_.reset();
-        return;
-    }
-    if (previousStart_) {
-        const std::int64_t step = start - *previousStart_;
-        const std::int64_t limit = expected() > 0 ? 2 * expected() : second_;
-        if (step >= 0 && step <= limit) {
-            total_ += step;
-            step_ = step;
-        }
-        else {
-            total_ += expected();
-        }
-    }
-    previousStart_ = start;
-    previousDuration_ = std::max<std::int64_t>(duration, 0);
-}
-
-std::int64_t SoundLength::total() const
-{
-    return previousStart_ ? total_ + expected() : total_;
 }
 
 } // namespace drevolk

@@ -18,7 +18,8 @@ struct RewriteRow {
     // Rows that name no output end in "out.mp3".
     std::optional<std::string> output = std::nullopt;
     bool overwrite = false;
-    bool formatNamed = false;
+    // The output's format as named.
+    std::string format = "";
 };
 
 TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
@@ -31,7 +32,7 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
           "-ac", "2"},
          "/a/My Song.mp3",
          true,
-         true},
+         "mp3"},
         {"bare kbit/s figures get their unit",
          {"-b", "500", "-bt", "100", "-maxrate", "800", "-ab", "96.5"},
          {"-b:v", "500k", "-bt", "100k", "-maxrate", "800k", "-b:a", "96.5k"}},
@@ -87,7 +88,7 @@ TEST(LegacyOptions, RewritesWhatTodaysFfmpegReadsDifferently)
         EXPECT_EQ(read.ffmpegArguments, expected);
         EXPECT_EQ(read.output, output);
         EXPECT_EQ(read.overwrite, row.overwrite);
-        EXPECT_EQ(read.formatNamed, row.formatNamed);
+        EXPECT_EQ(read.format, row.format);
     }
 }
 

@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/flv_mp3_check.h"
+
+#include "converter/flv_sound.h"
+#include "converter/growing_file.h"
+#include "converter/mp3_check.h"
+#include "converter/sound_verdict.h"
+#include "converter/source_input.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace drevolk {
+
+namespace {
+
+// What is read at once where the tags must be seen: a few small tags, or a large one's start.
+constexpr int LookBytes = 4096;
+
+SourceMeasure cannotRead(const char* how)
+{
+    return {0, std::string("the source cannot be read") + how + ": " + std::strerror(errno)};
+}
+
+class FlvMp3Check : public SoundFollower {
+public:
+    FlvMp3Check(const FollowRequest& request, MeasureSource (*other)(std::string& error))
+        : made_(request.outputFd), outputFd_(request.outputFd), outputPath_(request.outputPath),
+          asked_(request.asked), other_(other)
+    {
+        sourceReading_ = std::thread([this, path = request.sourcePath, pipe = request.sourcePipe] {
+            source_ = measureSource(path, pipe);
+        });
+        madeReading_ = std::thread([this] { output_ = measureMadeMp3(made_, outputFd_, asked_); });
+    }
+    ~FlvMp3Check() override
+    {
+        stopped_ = true;
+        made_.stop();
+        join();
+    }
+    FlvMp3Check(const FlvMp3Check&) = delete;
+    FlvMp3Check& operator=(const FlvMp3Check&) = delete;
+
+    std::optional<std::string> verdict() override
+    {
+        made_.whole();
+        join();
+        if (source_.problem)
+            return source_.problem;
+        if (output_.problem)
+            return output_.problem;
+        const Mp3Start start = checkMp3Start(outputPath_, asked_);
+        if (start.problem)
+            return start.problem;
+        // An MP3 gets its count of frames in its header once all of it has been written; a failed
+        // write leaves none, or another.
+        if (!start.promisedFrames)
+            return "the output was not written to its end: its header says no length";
+        if (std::llabs(output_.frames - *start.promisedFrames) > 1) {
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "the output was not written to its end: it holds %lld frames, its "
+                          "header says %lld",
+                          static_cast<long long>(output_.frames),
+                          static_cast<long long>(*start.promisedFrames));
+            return text;
+        }
+        return lengthMismatch(output_.seconds, source_.seconds);
+    }
+
+private:
+    SourceMeasure measureSource(const std::string& path, int pipe)
+    {
+        std::unique_ptr<SourceInput> input;
+        if (pipe >= 0) {
+            input = std::make_unique<PipeInput>(pipe);
+        }
+        else {
+            auto file = std::make_unique<FileInput>(path);
+            if (!file->opened())
+                return cannotRead("");
+            input = std::move(file);
+        }
+        FlvSoundScanner scanner;
+        // What was read before the kind of the source was known.
+        std::string start;
+        std::vector<unsigned char> piece(LookBytes);
+        while (!stopped_ && scanner.kind() != FlvSoundScanner::Kind::Other) {
+            if (scanner.skippable() > 0) {
+                const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(
+                    scanner.skippable(), std::numeric_limits<std::int64_t>::max()));
+                const std::int64_t skipped = input->skip(wanted);
+                if (skipped < 0)
+                    return cannotRead(" to its end");
+                if (skipped == 0)
+                    break;
+                scanner.pass(static_cast<std::uint64_t>(skipped));
+                continue;
+            }
+            const int count = input->read(piece.data(), LookBytes);
+            if (count < 0)
+                return cannotRead(" to its end");
+            if (count == 0)
+                break;
+            if (scanner.kind() == FlvSoundScanner::Kind::Unknown)
+                start.append(reinterpret_cast<const char*>(piece.data()),
+                             static_cast<std::size_t>(count));
+            scanner.see(piece.data(), static_cast<std::size_t>(count));
+        }
+        if (stopped_)
+            return {0, "the source was not read to its end"};
+        if (scanner.kind() != FlvSoundScanner::Kind::Flv)
+            return measureOther({pipe >= 0 ? std::string() : path, input.get(), start});
+        const auto seconds = scanner.soundSeconds();
+        if (!seconds)
+            return {0, "the source has no sound"};
+        return {*seconds, std::nullopt};
+    }
+
+    SourceMeasure measureOther(const SourceRequest& request)
+    {
+        std::string error;
+        const MeasureSource measure = other_(error);
+        if (measure == nullptr)
+            return {0, error};
+        return measure(request, stopped_);
+    }
+
+    void join()
+    {
+        for (std::thread* reading : {&sourceReading_, &madeReading_})
+            if (reading->joinable())
+                reading->join();
+    }
+
+    GrowingFile made_;
+    const int outputFd_;
+    const std::string outputPath_;
+    const AskedSound asked_;
+    MeasureSource (*const other_)(std::string& error);
+    std::atomic<bool> stopped_ = false;
+    SourceMeasure source_;
+    MadeMp3 output_;
+    std::thread sourceReading_;
+    std::thread madeReading_;
+};
+
+} // namespace
+
+std::unique_ptr<SoundFollower> followMp3FromFlv(const FollowRequest& request,
+                                                MeasureSource (*other)(std::string& error))
+{
+    return std::make_unique<FlvMp3Check>(request, other);
+}
+
+} // namespace drevolk

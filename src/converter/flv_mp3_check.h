@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "converter/sound_following.h"
+
+#include <memory>
+
+namespace drevolk {
+
+// Follows an MP3 made from an FLV without libav, whose loading alone would cost more than the
+// rest of the check: the FLV's sound packets are read by their tags, and the MP3's frames by
+// libmpg123. A source that turns out not to be an FLV is measured by `other`, the checking
+// module's.
+std::unique_ptr<SoundFollower> followMp3FromFlv(const FollowRequest& request,
+                                                MeasureSource (*other)(std::string& error));
+
+} // namespace drevolk
