@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // avf.dll's own processor time beside its ffmpeg's, on a clip of SECONDS and on a video of at
 // least BIG_MB megabytes, side by side in one run: each is converted RUNS times, fed on standard
-// input through a pipe as the window feeds it while the video arrives, and fed the whole file.
+// input through a pipe as the window feeds it while the video arrives (with the file on
+// descriptor 3), and fed the whole file.
 // avf.dll's own time is that of all its threads; ffmpeg's is that of the child it collected. Both
 // are read from the kernel's account of avf.dll once it has ended, before it is collected.
 // Usage: avf_cost_bench AVF_DLL [SECONDS] [BIG_MB] [RUNS] (default 300 s, 800 MB, 3 runs).
@@ -93,6 +94,8 @@ Cost convert(const std::string& avf, const std::string& flv, const std::string& 
     if (pid == 0) {
         if (piped) {
             ::dup2(input[0], STDIN_FILENO);
+            // The file it arrives in, as the window hands it over.
+            ::dup2(::open(flv.c_str(), O_RDONLY), 3);
             ::setenv("DREVOLK_SOURCE_ON_STDIN", "1", 1);
         }
         const int nothing = ::open("/dev/null", O_WRONLY);

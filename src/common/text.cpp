@@ -57,15 +57,6 @@ bool holdsControlCharacter(std::string_view bytes)
     return std::any_of(bytes.begin(), bytes.end(), isControlCharacter);
 }
 
-bool isUtf8(std::string_view bytes)
-{
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // The decoding runs only when its result is taken.
-    const QString decoded =
-        decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
-}
-
 QString toDisplayText(std::string_view bytes)
 {
     auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

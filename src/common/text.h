@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/utf8.h"
+
 #include <QString>
 #include <cstddef>
 #include <string>
@@ -17,9 +19,6 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::size_t instr(std::string_view haystack, std::string_view needle, std::size_t start = 1);
 // The same, with ASCII letters compared without regard to case.
 std::size_t instrNoCase(std::string_view haystack, std::string_view needle, std::size_t start = 1);
-
-// True when `bytes` are valid UTF-8, as the window reads them.
-bool isUtf8(std::string_view bytes);
 
 // An ASCII control character: it may end or break a line of a protocol or a file.
 bool isControlCharacter(char c);

@@ -185,7 +185,7 @@ bool AVC::EncodeArriving(bool OverWrite, int sourceFd)
     int inputFd = -1;
     std::vector<std::string> fedEnvironment = environment;
     fedEnvironment.emplace_back(SourceOnStdinSetting);
-    auto converter = launcher_.startFed(command.arguments, fedEnvironment, inputFd);
+    auto converter = launcher_.startFed(command.arguments, fedEnvironment, source, inputFd);
     if (!converter || inputFd < 0) {
         ::close(source);
         if (converter)

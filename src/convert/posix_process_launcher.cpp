@@ -3,10 +3,12 @@
 
 #include "convert/posix_child_process.h"
 #include "exec/child_exec.h"
+#include "exec/converter_environment.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,8 @@ struct ChildSetup {
     char* const* envp;
     // -1: standard input is empty.
     int inputFd;
+    // -1: none is handed on.
+    int sourceFd;
     int outputFd;
     // Close-on-exec: the child writes its errno there when the exec fails, and the exec closes it.
     int failureFd;
@@ -45,8 +49,13 @@ struct ChildSetup {
     }
     ::dup2(setup.outputFd, STDOUT_FILENO);
     ::dup2(setup.outputFd, STDERR_FILENO);
+    int kept = STDERR_FILENO;
+    if (setup.sourceFd >= 0) {
+        ::dup2(setup.sourceFd, ArrivingSourceFd);
+        kept = ArrivingSourceFd;
+    }
     // Whatever this program inherited without close-on-exec stays with us.
-    ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(setup.failureFd) - 1, 0);
+    ::close_range(static_cast<unsigned>(kept) + 1, static_cast<unsigned>(setup.failureFd) - 1, 0);
     ::close_range(static_cast<unsigned>(setup.failureFd) + 1, ~0U, 0);
     // A fed converter takes the publish request when it is ready for it, never before.
     sigset_t held;
@@ -57,15 +66,25 @@ struct ChildSetup {
     execOrReport(setup.argv, setup.failureFd, false, setup.envp);
 }
 
-// Moves a descriptor above the standard streams, where the child's own streams cannot overwrite
-// it; only needed when this program was started with some of them closed.
-int aboveStandardStreams(int fd)
+// Moves a descriptor above those the child is given, where they cannot overwrite it; only needed
+// when this program was started with some of its standard streams closed.
+int aboveChildDescriptors(int fd)
 {
-    if (fd > STDERR_FILENO)
+    if (fd > ArrivingSourceFd || fd < 0)
         return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, ArrivingSourceFd + 1);
     ::close(fd);
     return moved;
+}
+
+// The file of `fd` opened anew for reading only, so the child can neither write to it nor move
+// its offset; -1 when `fd` is.
+int readOnlyCopy(int fd)
+{
+    if (fd < 0)
+        return -1;
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    return aboveChildDescriptors(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 // Our environment without the variables `added` sets, then `added`.
@@ -100,19 +119,21 @@ std::unique_ptr<ChildProcess>
 PosixProcessLauncher::start(const std::vector<std::string>& arguments,
                             const std::vector<std::string>& environment)
 {
-    return launch(arguments, environment, nullptr);
+    return launch(arguments, environment, -1, nullptr);
 }
 
 std::unique_ptr<ChildProcess>
 PosixProcessLauncher::startFed(const std::vector<std::string>& arguments,
-                               const std::vector<std::string>& environment, int& inputFd)
+                               const std::vector<std::string>& environment, int sourceFd,
+                               int& inputFd)
 {
-    return launch(arguments, environment, &inputFd);
+    return launch(arguments, environment, sourceFd, &inputFd);
 }
 
 std::unique_ptr<ChildProcess>
 PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment, int* inputFd)
+                             const std::vector<std::string>& environment, int sourceFd,
+                             int* inputFd)
 {
     reapAbandonedChildren();
     if (arguments.empty())
@@ -122,16 +143,21 @@ PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
     if (inputFd) {
         if (::pipe2(input, O_CLOEXEC) != 0)
             return nullptr;
-        input[0] = aboveStandardStreams(input[0]);
+        input[0] = aboveChildDescriptors(input[0]);
         ::fcntl(input[1], F_SETFL, ::fcntl(input[1], F_GETFL) | O_NONBLOCK);
         // Room for the bytes of a burst of arrivals, so the feeder wakes less often.
         ::fcntl(input[1], F_SETPIPE_SZ, 1024 * 1024);
     }
-    const auto closeInput = [&input] {
-        for (const int fd : input)
-            if (fd >= 0)
-                ::close(fd);
+    int source = inputFd ? readOnlyCopy(sourceFd) : -1;
+    const auto closeInput = [&input, &source] {
+        for (int* fd : {&input[0], &input[1], &source})
+            if (*fd >= 0)
+                ::close(std::exchange(*fd, -1));
     };
+    if (inputFd && sourceFd >= 0 && source < 0) {
+        closeInput();
+        return nullptr;
+    }
 
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
@@ -139,7 +165,7 @@ PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
         return nullptr;
     }
     const int readEnd = ends[0];
-    const int writeEnd = aboveStandardStreams(ends[1]);
+    const int writeEnd = aboveChildDescriptors(ends[1]);
     // Only our end is non-blocking; the converter writes to its end as to any pipe.
     ::fcntl(readEnd, F_SETFL, ::fcntl(readEnd, F_GETFL) | O_NONBLOCK);
     // Room for a burst of output between two reads; the default size stands where this is refused.
@@ -151,13 +177,13 @@ PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
         closeInput();
         return nullptr;
     }
-    const int failureWriteEnd = aboveStandardStreams(failure[1]);
+    const int failureWriteEnd = aboveChildDescriptors(failure[1]);
 
     std::vector<std::string> words = arguments;
     const std::vector<char*> argv = pointersTo(words);
     std::vector<std::string> variables = childEnvironment(environment);
     const std::vector<char*> envp = pointersTo(variables);
-    const ChildSetup setup{argv.data(), envp.data(),     input[0],
+    const ChildSetup setup{argv.data(), envp.data(),     input[0],  source,
                            writeEnd,    failureWriteEnd, ::getpid()};
 
     // No handler of ours may run in the child before its signals are reset.
@@ -173,6 +199,8 @@ PosixProcessLauncher::launch(const std::vector<std::string>& arguments,
     ::close(failureWriteEnd);
     if (input[0] >= 0)
         ::close(std::exchange(input[0], -1));
+    if (source >= 0)
+        ::close(std::exchange(source, -1));
     if (pid > 0)
         // Also done here, so the group exists before anyone may signal it; refused harmlessly
         // once the child has run the converter.

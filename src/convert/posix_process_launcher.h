@@ -15,12 +15,13 @@ public:
                                         const std::vector<std::string>& environment) override;
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
                                            const std::vector<std::string>& environment,
-                                           int& inputFd) override;
+                                           int sourceFd, int& inputFd) override;
 
 private:
-    // `inputFd` null: standard input is empty.
+    // `inputFd` null: standard input is empty, and `sourceFd` is not handed on.
     std::unique_ptr<ChildProcess> launch(const std::vector<std::string>& arguments,
-                                         const std::vector<std::string>& environment, int* inputFd);
+                                         const std::vector<std::string>& environment, int sourceFd,
+                                         int* inputFd);
 };
 
 } // namespace drevolk

@@ -23,10 +23,11 @@ public:
                                                 const std::vector<std::string>& environment) = 0;
     // As start, but the child's standard input is a pipe whose write end, non-blocking and
     // close-on-exec, is put in `inputFd` for us to feed, and the publish request (SIGUSR1) waits in
-    // the child until it takes it.
+    // the child until it takes it. The child also gets the file of `sourceFd`, opened anew for
+    // reading only, as its descriptor ArrivingSourceFd.
     virtual std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
                                                    const std::vector<std::string>& environment,
-                                                   int& inputFd) = 0;
+                                                   int sourceFd, int& inputFd) = 0;
 };
 
 } // namespace drevolk

@@ -60,11 +60,8 @@ MeasureSource moduleSourceMeasure(std::string& error)
 std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error)
 {
     const auto follow = reinterpret_cast<FollowSound>(moduleEntry(FollowSoundSymbol, error));
-    if (follow == nullptr) {
-        if (request.sourcePipe >= 0)
-            ::close(request.sourcePipe);
+    if (follow == nullptr)
         return nullptr;
-    }
     return std::unique_ptr<SoundFollower>(follow(request));
 }
 

@@ -17,8 +17,7 @@ inline constexpr const char* CheckModuleName = "avf-check.so";
 std::optional<std::string> findCheckModule();
 
 // Loads the checking module from beside this program and starts following `request` with it.
-// Null with `error` set when the module cannot be loaded; the request's source pipe is then
-// closed.
+// Null with `error` set when the module cannot be loaded.
 std::unique_ptr<SoundFollower> startSoundCheck(const FollowRequest& request, std::string& error);
 
 // Loads the checking module from beside this program for its measure of a source that is no FLV;

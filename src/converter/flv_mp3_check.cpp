@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace drevolk {
@@ -30,25 +32,37 @@ SourceMeasure cannotRead(const char* how)
 class FlvMp3Check : public SoundFollower {
 public:
     FlvMp3Check(const FollowRequest& request, MeasureSource (*other)(std::string& error))
-        : made_(request.outputFd), outputFd_(request.outputFd), outputPath_(request.outputPath),
-          asked_(request.asked), other_(other)
+        : wholeSource_(
+              request.sourceFd < 0 ? ::open(request.sourcePath.c_str(), O_RDONLY | O_CLOEXEC) : -1),
+          arriving_(request.sourceFd < 0 ? wholeSource_ : request.sourceFd),
+          made_(request.outputFd, GrowingFile::Writeback::Start), outputFd_(request.outputFd),
+          outputPath_(request.outputPath), asked_(request.asked), other_(other)
     {
-        sourceReading_ = std::thread([this, path = request.sourcePath, pipe = request.sourcePipe] {
-            source_ = measureSource(path, pipe);
-        });
+        if (request.sourceFd < 0) {
+            openError_ = errno;
+            arriving_.whole();
+        }
+        sourceReading_ =
+            std::thread([this, path = request.sourcePath, arrives = request.sourceFd >= 0] {
+                source_ = measureSource(arrives ? std::string() : path);
+            });
         madeReading_ = std::thread([this] { output_ = measureMadeMp3(made_, outputFd_, asked_); });
     }
     ~FlvMp3Check() override
     {
         stopped_ = true;
+        arriving_.stop();
         made_.stop();
         join();
+        if (wholeSource_ >= 0)
+            ::close(wholeSource_);
     }
     FlvMp3Check(const FlvMp3Check&) = delete;
     FlvMp3Check& operator=(const FlvMp3Check&) = delete;
 
     std::optional<std::string> verdict() override
     {
+        arriving_.whole();
         made_.whole();
         join();
         if (source_.problem)
@@ -75,18 +89,14 @@ public:
     }
 
 private:
-    SourceMeasure measureSource(const std::string& path, int pipe)
+    // `path`: the whole source's, empty when it arrives.
+    SourceMeasure measureSource(const std::string& path)
     {
-        std::unique_ptr<SourceInput> input;
-        if (pipe >= 0) {
-            input = std::make_unique<PipeInput>(pipe);
+        if (!path.empty() && wholeSource_ < 0) {
+            errno = openError_;
+            return cannotRead("");
         }
-        else {
-            auto file = std::make_unique<FileInput>(path);
-            if (!file->opened())
-                return cannotRead("");
-            input = std::move(file);
-        }
+        SourceInput* const input = &arriving_;
         FlvSoundScanner scanner;
         // What was read before the kind of the source was known.
         std::string start;
@@ -116,7 +126,7 @@ private:
         if (stopped_)
             return {0, "the source was not read to its end"};
         if (scanner.kind() != FlvSoundScanner::Kind::Flv)
-            return measureOther({pipe >= 0 ? std::string() : path, input.get(), start});
+            return measureOther({path, input, start});
         const auto seconds = scanner.soundSeconds();
         if (!seconds)
             return {0, "the source has no sound"};
@@ -139,6 +149,9 @@ private:
                 reading->join();
     }
 
+    const int wholeSource_;
+    int openError_ = 0;
+    GrowingFile arriving_;
     GrowingFile made_;
     const int outputFd_;
     const std::string outputPath_;

@@ -4,6 +4,7 @@
 #include "converter/check_loader.h"
 #include "converter/ffmpeg_process.h"
 #include "converter/flv_mp3_check.h"
+#include "exec/converter_environment.h"
 
 #include <cerrno>
 #include <charconv>
@@ -46,9 +47,6 @@ FollowedRun::FollowedRun(LegacyConversion& conversion, const StagedOutput& stage
 
 FollowedRun::~FollowedRun()
 {
-    // The check may be waiting for source bytes that will not come now: the tap's end gives it
-    // the end of them.
-    tap_.reset();
     check_.reset();
     if (outputFd_ >= 0)
         ::close(outputFd_);
@@ -56,30 +54,14 @@ FollowedRun::~FollowedRun()
 
 int FollowedRun::run()
 {
-    int ffmpegInput[2] = {-1, -1};
-    int checkInput[2] = {-1, -1};
-    if (sourceOnStdin_ &&
-        (::pipe2(ffmpegInput, O_CLOEXEC) != 0 || ::pipe2(checkInput, O_CLOEXEC) != 0)) {
-        std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(errno));
-        for (const int fd : {ffmpegInput[0], ffmpegInput[1], checkInput[0], checkInput[1]})
-            if (fd >= 0)
-                ::close(fd);
-        return 127;
-    }
+    // Fed on standard input, ffmpeg reads it itself: every byte of the video passes through the
+    // kernel once, and the check reads only the tags it needs of the source's file.
     const StartedFfmpeg started =
-        startFfmpeg(conversion_.ffmpegArguments, ffmpegInput[0], messages_.ffmpegEnd());
+        startFfmpeg(conversion_.ffmpegArguments, -1, messages_.ffmpegEnd());
     messages_.started();
-    if (ffmpegInput[0] >= 0)
-        ::close(ffmpegInput[0]);
-    if (started.pid < 0) {
-        for (const int fd : {ffmpegInput[1], checkInput[0], checkInput[1]})
-            if (fd >= 0)
-                ::close(fd);
+    if (started.pid < 0)
         return started.status;
-    }
-    if (sourceOnStdin_)
-        tap_ = std::make_unique<SourceTap>(STDIN_FILENO, ffmpegInput[1], checkInput[1]);
-    startCheck(checkInput[0]);
+    startCheck();
     const int status = awaitFfmpeg(started.pid);
     messages_.finish();
     return status;
@@ -92,7 +74,7 @@ std::optional<std::string> FollowedRun::verdict()
     return check_->verdict();
 }
 
-void FollowedRun::startCheck(int sourcePipe)
+void FollowedRun::startCheck()
 {
     if (!sourceOnStdin_ && conversion_.inputs.empty()) {
         checkMissing_ = "no input to check the output against";
@@ -101,13 +83,12 @@ void FollowedRun::startCheck(int sourcePipe)
     outputFd_ = ::open(staged_.target().c_str(), O_RDONLY | O_CLOEXEC);
     if (outputFd_ < 0) {
         checkMissing_ = std::string("cannot read the output: ") + std::strerror(errno);
-        if (sourcePipe >= 0)
-            ::close(sourcePipe);
         return;
     }
     const AskedSound asked{figure(conversion_.sampleRate), figure(conversion_.channels)};
     const std::string sourcePath = sourceOnStdin_ ? "" : conversion_.inputs.front();
-    const FollowRequest request{sourcePath, sourcePipe, outputFd_, staged_.target(), asked};
+    const FollowRequest request{sourcePath, sourceOnStdin_ ? ArrivingSourceFd : -1, outputFd_,
+                                staged_.target(), asked};
     if (makesMp3(conversion_))
         check_ = followMp3FromFlv(request, &moduleSourceMeasure);
     else

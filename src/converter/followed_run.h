@@ -4,7 +4,6 @@
 #include "converter/ffmpeg_messages.h"
 #include "converter/legacy_options.h"
 #include "converter/sound_following.h"
-#include "converter/source_tap.h"
 #include "converter/staged_output.h"
 
 #include <memory>
@@ -13,8 +12,8 @@
 
 namespace drevolk {
 
-// ffmpeg's run with the check that follows it: the source passed on from standard input when it
-// arrives there, the output read as ffmpeg writes it, and ffmpeg's messages passed on.
+// ffmpeg's run with the check that follows it: the source read as it arrives when ffmpeg is fed
+// on standard input, the output read as ffmpeg writes it, and ffmpeg's messages passed on.
 class FollowedRun {
 public:
     FollowedRun(LegacyConversion& conversion, const StagedOutput& staged, bool sourceOnStdin);
@@ -33,13 +32,12 @@ public:
     std::optional<std::string> verdict();
 
 private:
-    void startCheck(int sourcePipe);
+    void startCheck();
 
     LegacyConversion& conversion_;
     const StagedOutput& staged_;
     const bool sourceOnStdin_;
     FfmpegMessages messages_;
-    std::unique_ptr<SourceTap> tap_;
     int outputFd_ = -1;
     std::unique_ptr<SoundFollower> check_;
     std::string checkMissing_;

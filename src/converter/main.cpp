@@ -8,16 +8,30 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 // The source arrives on standard input while its file is still being written: ffmpeg reads it
-// there, passed on by us so that the check reads the same bytes. The request to publish waits
-// until the output is made, so it is not lost.
-void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
+// there, and the check reads the file. The request to publish waits until the output is made, so
+// it is not lost. False when the file is not there to be read.
+bool takeSourceFromStdin(drevolk::LegacyConversion& conversion)
 {
+    struct stat status = {};
+    const int access = ::fcntl(drevolk::ArrivingSourceFd, F_GETFL);
+    if (access < 0 || (access & O_ACCMODE) == O_WRONLY ||
+        ::fstat(drevolk::ArrivingSourceFd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fprintf(stderr,
+                     "avf.dll: %s: fed on standard input, the arriving file is not on "
+                     "descriptor %d\n",
+                     conversion.output->c_str(), drevolk::ArrivingSourceFd);
+        return false;
+    }
+    // It is ours to read, never ffmpeg's.
+    ::fcntl(drevolk::ArrivingSourceFd, F_SETFD, FD_CLOEXEC);
     std::vector<std::string>& arguments = conversion.ffmpegArguments;
     for (std::size_t i = 1; i + 1 < arguments.size(); ++i)
         if (arguments[i] == "-i")
@@ -26,6 +40,7 @@ void takeSourceFromStdin(drevolk::LegacyConversion& conversion)
     sigemptyset(&publish);
     sigaddset(&publish, SIGUSR1);
     ::sigprocmask(SIG_BLOCK, &publish, nullptr);
+    return true;
 }
 
 // True when told to publish; false when told to end, or the request could not be awaited.
@@ -61,8 +76,8 @@ int main(int argc, char** argv)
         return drevolk::runFfmpeg(conversion.ffmpegArguments);
     const bool sourceOnStdin =
         std::getenv(std::string(drevolk::SourceOnStdinName).c_str()) != nullptr;
-    if (sourceOnStdin)
-        takeSourceFromStdin(conversion);
+    if (sourceOnStdin && !takeSourceFromStdin(conversion))
+        return 1;
     int status = 0;
     const auto prepared = drevolk::prepareOutput(conversion, sourceOnStdin, status);
     if (!prepared)

@@ -89,8 +89,6 @@ MadeMp3 measureMadeMp3(GrowingFile& made, int fd, const AskedSound& asked)
             break;
         frames.feed(piece.data(), static_cast<std::size_t>(count));
         while (const auto frame = frames.next()) {
-            if (!asAsked(asked, frame->sampleRate, frame->channels))
-                return {0, 0, notAsAsked(asked)};
             if (frame->header && measured.frames == 0)
                 continue;
             ++measured.frames;
@@ -110,8 +108,6 @@ MadeMp3 measureMadeMp3(GrowingFile& made, int fd, const AskedSound& asked)
     if (auto why =
             decodeFrames(readFrom(fd, lastPositions.front()), lastPositions.size(), asked, decoded))
         return {0, 0, why};
-    if (decoded < lastPositions.size())
-        return {0, 0, notAsAsked(asked)};
     return measured;
 }
 

@@ -12,8 +12,7 @@
 
 namespace drevolk {
 
-// The output's sound frames as it grew: every one of the asked rate and channels, the last ones
-// decoding as asked.
+// The output's sound frames as it grew, the last ones decoding as asked.
 struct MadeMp3 {
     // The sound frames, the heading Xing or Info frame left out, and how long they last.
     std::int64_t frames = 0;

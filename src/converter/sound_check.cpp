@@ -4,7 +4,6 @@
 #include "converter/growing_file.h"
 #include "converter/sound_reader.h"
 #include "converter/sound_verdict.h"
-#include "converter/source_input.h"
 
 #include <algorithm>
 #include <atomic>
@@ -187,20 +186,19 @@ Start checkStart(const std::string& path, const AskedSound& asked)
 class FollowingCheck : public SoundFollower {
 public:
     explicit FollowingCheck(const FollowRequest& request)
-        : made_(request.outputFd), outputPath_(request.outputPath), asked_(request.asked)
+        : arriving_(request.sourceFd), made_(request.outputFd, GrowingFile::Writeback::Start),
+          outputPath_(request.outputPath), asked_(request.asked)
     {
         av_log_set_level(AV_LOG_QUIET);
-        sourceReading_ = std::thread([this, path = request.sourcePath, pipe = request.sourcePipe] {
-            std::optional<PipeInput> arriving;
-            if (pipe >= 0)
-                arriving.emplace(pipe);
-            source_ = measureSource({path, arriving ? &*arriving : nullptr, {}}, stopped_);
+        sourceReading_ = std::thread([this, path = request.sourcePath] {
+            source_ = measureSource({path, path.empty() ? &arriving_ : nullptr, {}}, stopped_);
         });
         madeReading_ = std::thread([this] { output_ = measureMade(made_, asked_); });
     }
     ~FollowingCheck() override
     {
         stopped_ = true;
+        arriving_.stop();
         made_.stop();
         join();
     }
@@ -209,6 +207,7 @@ public:
 
     std::optional<std::string> verdict() override
     {
+        arriving_.whole();
         made_.whole();
         join();
         if (source_.problem)
@@ -243,6 +242,7 @@ private:
                 reading->join();
     }
 
+    GrowingFile arriving_;
     GrowingFile made_;
     const std::string outputPath_;
     const AskedSound asked_;

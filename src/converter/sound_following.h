@@ -13,13 +13,13 @@ struct AskedSound {
     std::optional<int> channels;
 };
 
-// What to follow: the source, as a whole file or as arriving bytes, and the output ffmpeg writes.
+// What to follow: the source, as a whole file or as it arrives, and the output ffmpeg writes.
 struct FollowRequest {
     // The source's path, when it is whole already.
     std::string sourcePath;
-    // Else the read end of a pipe that carries its bytes as ffmpeg receives them, taken over by
-    // the following: it is closed as soon as the source has been read, or the reading ends.
-    int sourcePipe = -1;
+    // Else a descriptor of its file as it arrives, read at offsets and not closed: whole once
+    // ffmpeg has read all of it, which is when the verdict is asked for.
+    int sourceFd = -1;
     // The output, read as it grows; not closed.
     int outputFd = -1;
     // The same output, to be opened again once it is whole.

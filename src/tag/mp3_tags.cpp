@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tag/mp3_tags.h"
 
-#include "common/text.h"
+#include "common/utf8.h"
 #include "tag/source_tag.h"
 
 #include <cerrno>

@@ -164,7 +164,7 @@ public:
         return std::make_unique<ModelChild>(last);
     }
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
-                                           const std::vector<std::string>& environment,
+                                           const std::vector<std::string>& environment, int,
                                            int&) override
     {
         return start(arguments, environment);

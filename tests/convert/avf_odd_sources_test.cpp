@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Odd but good videos, made by ffmpeg and edited: avf.dll with the real ffmpeg makes of each what
 // ffmpeg alone makes, fed a whole file or fed on standard input.
+#include "convert/arriving_source.h"
 #include "convert/flv_tags.h"
 #include "convert/process_probe.h"
 #include "convert/sound_files.h"
@@ -112,6 +113,9 @@ protected:
               std::string("-acodec"), std::string("mp3"), std::string("-ab"), std::string("160"),
               std::string("-ar"), std::string("44100"), std::string("-ac"), std::string("2"), mp3})
             arguments << QString::fromStdString(word);
+        const ArrivingSource arriving(source);
+        if (fedOnStdin)
+            arriving.giveTo(avf);
         avf.start(QString::fromStdString(binaryFolder() + "/avf.dll"), arguments);
         EXPECT_TRUE(avf.waitForStarted());
         if (fedOnStdin) {

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "convert/arriving_source.h"
 #include "convert/process_probe.h"
 #include "convert/sound_files.h"
 #include "support/temp_folder.h"
@@ -112,6 +113,9 @@ protected:
                                QString::fromStdString(source));
         }
         converter.setProcessEnvironment(environment);
+        const ArrivingSource arriving(input);
+        if (fedOnStdin)
+            arriving.giveTo(converter);
         converter.start(QString::fromStdString(program), toArguments(arguments));
         ASSERT_TRUE(converter.waitForStarted());
         if (fedOnStdin) {

@@ -16,10 +16,10 @@ public:
     }
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
                                            const std::vector<std::string>& environment,
-                                           int& inputFd) override
+                                           int sourceFd, int& inputFd) override
     {
         ++fedStarts;
-        return real.startFed(arguments, environment, inputFd);
+        return real.startFed(arguments, environment, sourceFd, inputFd);
     }
 
     PosixProcessLauncher real;

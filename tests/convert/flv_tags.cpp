@@ -53,7 +53,9 @@ std::string writeFlv(const Flv& flv)
         bytes += static_cast<char>(tag.stamp >> 24);
         appendBigEndian(bytes, 0, 3);
         bytes += tag.body;
-        appendBigEndian(bytes, static_cast<std::uint32_t>(TagHeaderBytes + tag.body.size()), 4);
+        appendBigEndian(
+            bytes,
+            tag.trailer.value_or(static_cast<std::uint32_t>(TagHeaderBytes + tag.body.size())), 4);
     }
     return bytes;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct FlvTag {
     std::string body;
     // Bytes that belong to no tag, written before this one.
     std::string strayBefore;
+    // The trailer written after it, when not its size.
+    std::optional<std::uint32_t> trailer;
 };
 
 struct Flv {

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/growing_file.h"
-#include "converter/source_tap.h"
 #include "support/temp_folder.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -73,124 +71,35 @@ TEST(GrowingFile, ReadsWhatIsAppendedUntilItIsWholeAndStopsWhenTold)
     ::close(fd);
 }
 
-struct Pipe {
-    Pipe() { EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0); }
-    ~Pipe()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    void close(int end)
-    {
-        ::close(fds[end]);
-        fds[end] = -1;
-    }
-    // The write end, handed over.
-    int give()
-    {
-        const int fd = fds[1];
-        fds[1] = -1;
-        return fd;
-    }
-    int fds[2] = {-1, -1};
-};
-
-std::string drain(int fd)
+// What is skipped is never read: a skip waits for the bytes it passes over, and a whole file ends
+// it early.
+TEST(GrowingFile, SkipsWhatArrivesAndNoFurtherThanTheEndOfAWholeFile)
 {
-    std::string all;
-    char piece[4096];
-    ssize_t count = 0;
-    while ((count = ::read(fd, piece, sizeof piece)) > 0)
-        all.append(piece, static_cast<std::size_t>(count));
-    return all;
-}
-
-// ffmpeg's and the check's input each get every byte of the source, from a pipe (moved in the
-// kernel) or a file (copied), whichever of them stops reading.
-TEST(SourceTap, PassesEveryByteToFfmpegAndTheCheckWhicheverStopsReading)
-{
-    // As in the converter, a reader that left is an error of the write, not the end of us.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::string source;
-    for (int i = 0; source.size() < 3 * 1024 * 1024; ++i)
-        source += "piece " + std::to_string(i) + ", ";
     TempFolder folder;
-    writeAll(::open(folder.file("source").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600), source);
-    struct Row {
-        const char* name;
-        bool fromFile;
-        bool ffmpegReads;
-        bool checkReads;
-    };
-    for (const Row& row : {Row{"a pipe, both read", false, true, true},
-                           Row{"a pipe, ffmpeg stops reading", false, false, true},
-                           Row{"a pipe, the check stops reading", false, true, false},
-                           Row{"a file, both read", true, true, true},
-                           Row{"a file, the check stops reading", true, true, false}}) {
-        SCOPED_TRACE(row.name);
-        Pipe arriving;
-        Pipe ffmpeg;
-        Pipe check;
-        if (!row.ffmpegReads)
-            ffmpeg.close(0);
-        if (!row.checkReads)
-            check.close(0);
-        const int file = ::open(folder.file("source").c_str(), O_RDONLY | O_CLOEXEC);
-        std::string toFfmpeg;
-        std::string toCheck;
-        {
-            SourceTap tap(row.fromFile ? file : arriving.fds[0], ffmpeg.give(), check.give());
-            std::thread sending([&] {
-                if (!row.fromFile)
-                    writeAll(arriving.fds[1], source);
-                arriving.close(1);
-            });
-            std::thread ffmpegReading([&] {
-                if (row.ffmpegReads)
-                    toFfmpeg = drain(ffmpeg.fds[0]);
-            });
-            if (row.checkReads)
-                toCheck = drain(check.fds[0]);
-            sending.join();
-            ffmpegReading.join();
-        }
-        ::close(file);
-        if (row.ffmpegReads) {
-            EXPECT_TRUE(toFfmpeg == source) << "ffmpeg got " << toFfmpeg.size() << " bytes";
-        }
-        if (row.checkReads) {
-            EXPECT_TRUE(toCheck == source) << "the check got " << toCheck.size() << " bytes";
-        }
-    }
-}
-
-// What waits for the check is its pipe and no more: while it reads nothing, the source is held
-// back, and ffmpeg gets at most what the check's pipe holds.
-TEST(SourceTap, WhatWaitsForTheCheckIsBoundedByItsPipe)
-{
-    std::signal(SIGPIPE, SIG_IGN);
-    Pipe arriving;
-    Pipe ffmpeg;
-    Pipe check;
-    const std::string source(8 * SourceTap::CheckPipeBytes, 'x');
-    std::string toFfmpeg;
-    {
-        SourceTap tap(arriving.fds[0], ffmpeg.give(), check.give());
-        std::atomic<bool> sent = false;
-        std::thread sending([&] {
-            writeAll(arriving.fds[1], source);
-            sent = true;
-            arriving.close(1);
-        });
-        std::thread ffmpegReading([&] { toFfmpeg = drain(ffmpeg.fds[0]); });
-        std::this_thread::sleep_for(300ms);
-        EXPECT_FALSE(sent) << "the source was taken in while the check read nothing";
-        check.close(0);
-        sending.join();
-        ffmpegReading.join();
-    }
-    EXPECT_EQ(toFfmpeg.size(), source.size()) << "once the check has gone, ffmpeg gets the rest";
+    const int writer = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(folder.file("out").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_GE(fd, 0);
+    GrowingFile file(fd);
+    writeAll(writer, "0123");
+    std::atomic<bool> appended = false;
+    std::thread appending([&] {
+        std::this_thread::sleep_for(30ms);
+        appended = true;
+        writeAll(writer, "456789");
+        std::this_thread::sleep_for(30ms);
+        file.whole();
+    });
+    EXPECT_EQ(file.skip(6), 6);
+    EXPECT_TRUE(appended) << "a skip past what has arrived waits for it";
+    unsigned char byte = 0;
+    EXPECT_EQ(file.read(&byte, 1), 1);
+    EXPECT_EQ(byte, '6');
+    EXPECT_EQ(file.skip(100), 3) << "a whole file ends a skip at its end";
+    EXPECT_EQ(file.read(&byte, 1), 0);
+    appending.join();
+    ::close(writer);
+    ::close(fd);
 }
 
 } // namespace

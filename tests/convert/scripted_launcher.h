@@ -39,7 +39,7 @@ public:
         return std::make_unique<ScriptedChild>(childEnded);
     }
     std::unique_ptr<ChildProcess> startFed(const std::vector<std::string>& arguments,
-                                           const std::vector<std::string>& environment,
+                                           const std::vector<std::string>& environment, int,
                                            int&) override
     {
         fedEnvironments.push_back(environment);
