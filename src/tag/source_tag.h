@@ -12,8 +12,8 @@ namespace drevolk {
 // file counts, so a file of another kind is not searched. Never waits on what holds the name.
 std::optional<std::string> readSourceTag(const std::string& path);
 
-// Whether the file at `path`, one of the caller's own, starts with an ID3v2 tag. TagLib looks for a tag through a file that
-// does not start with one, up to its first MPEG frame or its end.
+// Whether the file at `path`, one of the caller's own, starts with an ID3v2 tag. TagLib looks for a
+// tag through a file that does not start with one, up to its first MPEG frame or its end.
 bool startsWithId3v2Tag(const std::string& path);
 
 } // namespace drevolk
