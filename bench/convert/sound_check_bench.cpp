@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What checking a made MP3 costs beside making it: ffmpeg converts a generated FLV as the converter
-// has it do (160 kbit/s, 44100 Hz, 2 channels), then the check reads both files, RUNS times each.
+// has it do (160 kbit/s, 44100 Hz, 2 channels), then the check avf.dll makes of an MP3 from an FLV
+// reads both files, RUNS times each.
 // Processor time is compared, so other work on the machine does not count; the wall time is
 // printed beside it.
 // Usage: sound_check_bench [SECONDS] [RUNS] (default 180 s, 5 runs). Exits 3 when the bar is
 // missed.
 
-#include "converter/sound_check.h"
+#include "converter/flv_mp3_check.h"
 #include "quiet_run.h"
 
 #include <QTemporaryDir>
@@ -25,6 +26,13 @@
 namespace {
 
 using drevolk::bench::runQuietly;
+
+// The source is an FLV, which never needs the checking module.
+drevolk::MeasureSource noModule(std::string& error)
+{
+    error = "no checking module in the bench";
+    return nullptr;
+}
 
 constexpr double BarPercent = 5.0;
 constexpr int BarMissed = 3;
@@ -113,7 +121,7 @@ int main(int argc, char** argv)
 
         const double ownCpu = ownCpuMs();
         const double checkStart = wallNow();
-        if (const auto problem = drevolk::checkSound(flv, mp3, {44100, 2})) {
+        if (const auto problem = drevolk::checkMp3FromFlv(flv, mp3, {44100, 2}, &noModule)) {
             std::fprintf(stderr, "sound_check_bench: the check refused the MP3: %s\n",
                          problem->c_str());
             return 1;

@@ -172,4 +172,18 @@ std::unique_ptr<SoundFollower> followMp3FromFlv(const FollowRequest& request,
     return std::make_unique<FlvMp3Check>(request, other);
 }
 
+std::optional<std::string> checkMp3FromFlv(const std::string& source, const std::string& made,
+                                           const AskedSound& asked,
+                                           MeasureSource (*other)(std::string& error))
+{
+    const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "the output cannot be read: " + std::string(std::strerror(errno));
+    auto check = followMp3FromFlv({source, -1, fd, made, asked}, other);
+    auto why = check->verdict();
+    check.reset();
+    ::close(fd);
+    return why;
+}
+
 } // namespace drevolk

@@ -14,4 +14,9 @@ namespace drevolk {
 std::unique_ptr<SoundFollower> followMp3FromFlv(const FollowRequest& request,
                                                 MeasureSource (*other)(std::string& error));
 
+// The same check on two whole files. Nothing when it holds, else why not.
+std::optional<std::string> checkMp3FromFlv(const std::string& source, const std::string& made,
+                                           const AskedSound& asked,
+                                           MeasureSource (*other)(std::string& error));
+
 } // namespace drevolk

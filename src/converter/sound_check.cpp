@@ -7,17 +7,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
-#include <functional>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 
 namespace drevolk {
 
@@ -265,19 +261,6 @@ SourceMeasure measureOtherSource(const SourceRequest& request, const std::atomic
 std::unique_ptr<SoundFollower> followSound(const FollowRequest& request)
 {
     return std::make_unique<FollowingCheck>(request);
-}
-
-std::optional<std::string> checkSound(const std::string& source, const std::string& made,
-                                      const AskedSound& asked)
-{
-    const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "the output cannot be read: " + std::string(std::strerror(errno));
-    auto check = followSound({source, -1, fd, made, asked});
-    auto why = check->verdict();
-    check.reset();
-    ::close(fd);
-    return why;
 }
 
 } // namespace drevolk

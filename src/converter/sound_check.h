@@ -16,8 +16,4 @@ std::unique_ptr<SoundFollower> followSound(const FollowRequest& request);
 // The length of a source's sound read with libav, for a source of another kind than FLV.
 SourceMeasure measureOtherSource(const SourceRequest& request, const std::atomic<bool>& stopped);
 
-// The same check on two whole files. Nothing when it holds, else why not.
-std::optional<std::string> checkSound(const std::string& source, const std::string& made,
-                                      const AskedSound& asked);
-
 } // namespace drevolk

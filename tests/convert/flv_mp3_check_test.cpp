@@ -4,11 +4,9 @@
 #include "convert/sound_files.h"
 #include "converter/flv_mp3_check.h"
 
-#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace drevolk::test {
 
@@ -26,13 +24,7 @@ MeasureSource measureOther(std::string&)
 
 std::optional<std::string> verdictOn(const std::string& source, const std::string& made)
 {
-    const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(fd, 0);
-    auto check = followMp3FromFlv({source, -1, fd, made, Asked}, &measureOther);
-    auto verdict = check->verdict();
-    check.reset();
-    ::close(fd);
-    return verdict;
+    return checkMp3FromFlv(source, made, Asked, &measureOther);
 }
 
 void writeFile(const std::string& path, const std::string& bytes)
