@@ -2,7 +2,7 @@
 #include "converter/flv_mp3_check.h"
 
 #include "converter/flv_sound.h"
-#include "converter/growing_file.h"
+#include "converter/followed_readings.h"
 #include "converter/mp3_check.h"
 #include "converter/sound_verdict.h"
 #include "converter/source_input.h"
@@ -29,42 +29,45 @@ SourceMeasure cannotRead(const char* how)
     return {0, std::string("the source cannot be read") + how + ": " + std::strerror(errno)};
 }
 
+// The source's file opened by its path when it is whole already, closed with this.
+struct WholeSource {
+    explicit WholeSource(const FollowRequest& request)
+        : fd(request.sourceFd < 0 ? ::open(request.sourcePath.c_str(), O_RDONLY | O_CLOEXEC) : -1),
+          error(fd < 0 ? errno : 0)
+    {
+    }
+    ~WholeSource()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    WholeSource(const WholeSource&) = delete;
+    WholeSource& operator=(const WholeSource&) = delete;
+
+    const int fd;
+    const int error;
+};
+
 class FlvMp3Check : public SoundFollower {
 public:
     FlvMp3Check(const FollowRequest& request, MeasureSource (*other)(std::string& error))
-        : wholeSource_(
-              request.sourceFd < 0 ? ::open(request.sourcePath.c_str(), O_RDONLY | O_CLOEXEC) : -1),
-          arriving_(request.sourceFd < 0 ? wholeSource_ : request.sourceFd),
-          made_(request.outputFd, GrowingFile::Writeback::Start), outputFd_(request.outputFd),
-          outputPath_(request.outputPath), asked_(request.asked), other_(other)
+        : wholeSource_(request), outputFd_(request.outputFd), outputPath_(request.outputPath),
+          asked_(request.asked), other_(other),
+          readings_(request.sourceFd >= 0 ? request.sourceFd : wholeSource_.fd,
+                    request.sourceFd < 0, request.outputFd)
     {
-        if (request.sourceFd < 0) {
-            openError_ = errno;
-            arriving_.whole();
-        }
-        sourceReading_ =
-            std::thread([this, path = request.sourcePath, arrives = request.sourceFd >= 0] {
-                source_ = measureSource(arrives ? std::string() : path);
-            });
-        madeReading_ = std::thread([this] { output_ = measureMadeMp3(made_, outputFd_, asked_); });
-    }
-    ~FlvMp3Check() override
-    {
-        stopped_ = true;
-        arriving_.stop();
-        made_.stop();
-        join();
-        if (wholeSource_ >= 0)
-            ::close(wholeSource_);
+        readings_.start(
+            [this, path = request.sourceFd >= 0 ? std::string() : request.sourcePath] {
+                source_ = measureSource(path);
+            },
+            [this] { output_ = measureMadeMp3(readings_.output(), outputFd_, asked_); });
     }
     FlvMp3Check(const FlvMp3Check&) = delete;
     FlvMp3Check& operator=(const FlvMp3Check&) = delete;
 
     std::optional<std::string> verdict() override
     {
-        arriving_.whole();
-        made_.whole();
-        join();
+        readings_.finish();
         if (source_.problem)
             return source_.problem;
         if (output_.problem)
@@ -92,16 +95,16 @@ private:
     // `path`: the whole source's, empty when it arrives.
     SourceMeasure measureSource(const std::string& path)
     {
-        if (!path.empty() && wholeSource_ < 0) {
-            errno = openError_;
+        if (!path.empty() && wholeSource_.fd < 0) {
+            errno = wholeSource_.error;
             return cannotRead("");
         }
-        SourceInput* const input = &arriving_;
+        SourceInput* const input = &readings_.source();
         FlvSoundScanner scanner;
         // What was read before the kind of the source was known.
         std::string start;
         std::vector<unsigned char> piece(LookBytes);
-        while (!stopped_ && scanner.kind() != FlvSoundScanner::Kind::Other) {
+        while (!readings_.stopped() && scanner.kind() != FlvSoundScanner::Kind::Other) {
             if (scanner.skippable() > 0) {
                 const auto wanted = static_cast<std::int64_t>(std::min<std::uint64_t>(
                     scanner.skippable(), std::numeric_limits<std::int64_t>::max()));
@@ -123,7 +126,7 @@ private:
                              static_cast<std::size_t>(count));
             scanner.see(piece.data(), static_cast<std::size_t>(count));
         }
-        if (stopped_)
+        if (readings_.stopped())
             return {0, "the source was not read to its end"};
         if (scanner.kind() != FlvSoundScanner::Kind::Flv)
             return measureOther({path, input, start});
@@ -139,29 +142,18 @@ private:
         const MeasureSource measure = other_(error);
         if (measure == nullptr)
             return {0, error};
-        return measure(request, stopped_);
+        return measure(request, readings_.stopped());
     }
 
-    void join()
-    {
-        for (std::thread* reading : {&sourceReading_, &madeReading_})
-            if (reading->joinable())
-                reading->join();
-    }
-
-    const int wholeSource_;
-    int openError_ = 0;
-    GrowingFile arriving_;
-    GrowingFile made_;
+    const WholeSource wholeSource_;
     const int outputFd_;
     const std::string outputPath_;
     const AskedSound asked_;
     MeasureSource (*const other_)(std::string& error);
-    std::atomic<bool> stopped_ = false;
     SourceMeasure source_;
     MadeMp3 output_;
-    std::thread sourceReading_;
-    std::thread madeReading_;
+    // Last, so that the readings stop before what they fill goes.
+    FollowedReadings readings_;
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "converter/sound_check.h"
 
-#include "converter/growing_file.h"
+#include "converter/followed_readings.h"
 #include "converter/sound_reader.h"
 #include "converter/sound_verdict.h"
 
@@ -182,30 +182,23 @@ Start checkStart(const std::string& path, const AskedSound& asked)
 class FollowingCheck : public SoundFollower {
 public:
     explicit FollowingCheck(const FollowRequest& request)
-        : arriving_(request.sourceFd), made_(request.outputFd, GrowingFile::Writeback::Start),
-          outputPath_(request.outputPath), asked_(request.asked)
+        : outputPath_(request.outputPath), asked_(request.asked),
+          readings_(request.sourceFd, request.sourceFd < 0, request.outputFd)
     {
         av_log_set_level(AV_LOG_QUIET);
-        sourceReading_ = std::thread([this, path = request.sourcePath] {
-            source_ = measureSource({path, path.empty() ? &arriving_ : nullptr, {}}, stopped_);
-        });
-        madeReading_ = std::thread([this] { output_ = measureMade(made_, asked_); });
-    }
-    ~FollowingCheck() override
-    {
-        stopped_ = true;
-        arriving_.stop();
-        made_.stop();
-        join();
+        readings_.start(
+            [this, path = request.sourcePath] {
+                source_ = measureSource({path, path.empty() ? &readings_.source() : nullptr, {}},
+                                        readings_.stopped());
+            },
+            [this] { output_ = measureMade(readings_.output(), asked_); });
     }
     FollowingCheck(const FollowingCheck&) = delete;
     FollowingCheck& operator=(const FollowingCheck&) = delete;
 
     std::optional<std::string> verdict() override
     {
-        arriving_.whole();
-        made_.whole();
-        join();
+        readings_.finish();
         if (source_.problem)
             return source_.problem;
         if (output_.problem)
@@ -231,22 +224,12 @@ public:
     }
 
 private:
-    void join()
-    {
-        for (std::thread* reading : {&sourceReading_, &madeReading_})
-            if (reading->joinable())
-                reading->join();
-    }
-
-    GrowingFile arriving_;
-    GrowingFile made_;
     const std::string outputPath_;
     const AskedSound asked_;
-    std::atomic<bool> stopped_ = false;
     Measured source_;
     Measured output_;
-    std::thread sourceReading_;
-    std::thread madeReading_;
+    // Last, so that the readings stop before what they fill goes.
+    FollowedReadings readings_;
 };
 
 } // namespace
