@@ -114,7 +114,7 @@ protected:
         }
         converter.setProcessEnvironment(environment);
         const ArrivingSource arriving(input);
-        if (fedOnStdin)
+        if (fedOnStdin && arrivingFileGiven)
             arriving.giveTo(converter);
         converter.start(QString::fromStdString(program), toArguments(arguments));
         ASSERT_TRUE(converter.waitForStarted());
@@ -140,6 +140,7 @@ protected:
     QProcess converter;
     std::string errorOutput;
     bool fedOnStdin = false;
+    bool arrivingFileGiven = true;
     bool tagged = false;
     std::map<std::string, std::string> extraEnvironment;
     std::string source = "http://a/b";
@@ -321,6 +322,20 @@ TEST_F(AvfProgram, FedOnStandardInputItChecksItsOutputAndNamesItOnlyWhenToldTo)
         EXPECT_EQ(std::find(given.begin(), given.end(), input), given.end());
     }
     EXPECT_NE(errorOutput.find("the output lasts 1.5"), std::string::npos) << errorOutput;
+}
+
+// What ffmpeg reads on standard input could not be checked without the file it arrives in.
+TEST_F(AvfProgram, FedOnStandardInputWithoutTheArrivingFileFfmpegNeverRuns)
+{
+    fedOnStdin = true;
+    arrivingFileGiven = false;
+    EXPECT_EQ(run({"-i", input, "-y", "-f", "mp3", output}), 1);
+    EXPECT_NE(errorOutput.find("avf.dll: " + output +
+                               ": fed on standard input, the arriving file is not on descriptor 3"),
+              std::string::npos)
+        << errorOutput;
+    EXPECT_FALSE(std::filesystem::exists(tools.file("arguments"))) << "ffmpeg ran";
+    EXPECT_EQ(namesIn(folder.path()), std::set<std::string>{"My Song.flv"});
 }
 
 TEST_F(AvfProgram, WithoutItsCheckingModuleFfmpegNeverRunsAndNothingIsNamed)
