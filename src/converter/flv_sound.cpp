@@ -14,6 +14,7 @@ constexpr unsigned char SoundTag = 8;
 constexpr unsigned char PictureTag = 9;
 constexpr unsigned char ScriptTag = 18;
 constexpr unsigned SoundFormatAac = 10;
+constexpr std::size_t MaxDoubts = 64;
 constexpr unsigned char AacConfiguration = 0;
 
 std::uint32_t bigEndian(const unsigned char* bytes, int count)
@@ -69,7 +70,8 @@ void FlvSoundScanner::pass(std::uint64_t count)
 void FlvSoundScanner::advance(std::uint64_t count)
 {
     position_ += count;
-    std::erase_if(doubts_, [this](const Doubt& doubt) { return doubt.end <= position_; });
+    while (!doubts_.empty() && doubts_.front().end <= position_)
+        doubts_.pop_front();
 }
 
 std::optional<double> FlvSoundScanner::soundSeconds() const
@@ -156,7 +158,16 @@ void FlvSoundScanner::takeTagHeader()
     }
     const unsigned char type = held_[0] & 0x1f;
     if (type != SoundTag && type != PictureTag && type != ScriptTag) {
-        doubts_.push_back({position_ + tagSize_ + TrailerBytes, length_, counted_});
+        const std::uint64_t end = position_ + tagSize_ + TrailerBytes;
+        if (doubts_.empty() || end > doubts_.back().end) {
+            // Damage beyond what is followed exactly: the last doubt waits longer with its
+            // sound, which may then be measured shorter than ffmpeg makes it, never longer, and
+            // what is held stays small whatever the stream.
+            if (doubts_.size() == MaxDoubts)
+                doubts_.back().end = end;
+            else
+                doubts_.push_back({end, length_, counted_});
+        }
         searching_ = true;
         held_.erase(held_.begin());
         return;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -58,7 +59,9 @@ private:
 
     Kind kind_ = Kind::Unknown;
     std::uint64_t position_ = 0;
-    std::vector<Doubt> doubts_;
+    // Those that can still decide, by the ends they wait for, which rise: a later doubt that
+    // ends no further than an earlier one never decides.
+    std::deque<Doubt> doubts_;
     // Looking byte by byte for the next tag.
     bool searching_ = false;
     Step step_ = Step::FileHeader;

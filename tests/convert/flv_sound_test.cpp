@@ -92,6 +92,12 @@ const Row Rows[] = {
      [](Flv& flv) { soundTag(flv, 99).trailer = 7; }, (SoundTags - 1) * StepMs / 1000.0},
     {"stray bytes, the stream ending within the size they give",
      [](Flv& flv) { soundTag(flv, 60).strayBefore = strayTag(0xffffff); }, 60 * StepMs / 1000.0},
+    {"stray bytes before each of 70 tags, the stream ending within the size the first gives",
+     [](Flv& flv) {
+         for (int i = 30; i < SoundTags; ++i)
+             soundTag(flv, i).strayBefore = strayTag(0xffffff);
+     },
+     30 * StepMs / 1000.0},
     {"stray bytes, the stream reaching past the size they give",
      [](Flv& flv) { soundTag(flv, 60).strayBefore = strayTag(256); }, SoundTags* StepMs / 1000.0},
     {"an AAC configuration is no sound",
