@@ -30,9 +30,9 @@ struct FollowRequest {
 // Checks ffmpeg's output while ffmpeg writes it, so little is left to read when it ends: the output
 // decodes, its sound has the asked rate and channels, it holds what its own header promises (so a
 // write that failed at its end is seen), and it lasts as long as the source's sound (within 1 % or
-// half a second). Every packet of both is read, so a short file is seen even when its header
-// promises more; only the first and last packets are decoded, which keeps the check cheap beside
-// the conversion. Destroyed before a verdict, it stops reading at once.
+// half a second). Every sound packet of both is counted, so a short file is seen even when its
+// header promises more; only the first and last packets of the output are decoded, which keeps the
+// check cheap beside the conversion. Destroyed before a verdict, it stops reading at once.
 class SoundFollower {
 public:
     virtual ~SoundFollower() = default;
@@ -42,8 +42,9 @@ public:
     virtual std::optional<std::string> verdict() = 0;
 };
 
-// The entry the checking module exports, under the name FollowSoundSymbol: libav takes long to
-// load, so the converter loads it only once ffmpeg runs.
+// The entry the checking module exports, under the name FollowSoundSymbol, for an output other
+// than MP3: libav takes long to load, so the converter loads it only when it must, once ffmpeg
+// runs.
 using FollowSound = SoundFollower* (*)(const FollowRequest& request);
 inline constexpr const char* FollowSoundSymbol = "drevolk_follow_sound";
 
