@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The FLV sound scanner over any bytes, as they arrive from a download: handed over in pieces of
 // any size, it measures the same sound whether what it may pass over is passed or seen.
-#include "converter/flv_sound.h"
+#include "convert/flv_scanning.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -16,27 +15,6 @@ void require(bool holds)
         std::abort();
 }
 
-drevolk::FlvSoundScanner scan(const std::uint8_t* data, std::size_t size, std::size_t piece,
-                              bool passing)
-{
-    drevolk::FlvSoundScanner scanner;
-    std::size_t at = 0;
-    while (at < size) {
-        const std::size_t left = size - at;
-        if (passing && scanner.skippable() > 0) {
-            const auto passed =
-                static_cast<std::size_t>(std::min<std::uint64_t>(scanner.skippable(), left));
-            scanner.pass(passed);
-            at += passed;
-            continue;
-        }
-        const std::size_t seen = std::min(piece, left);
-        scanner.see(data + at, seen);
-        at += seen;
-    }
-    return scanner;
-}
-
 } // namespace
 
 // The first byte sets the size of the pieces; the rest is the stream.
@@ -45,8 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::size_t piece = std::size_t{data[0]} + 1;
-    const drevolk::FlvSoundScanner seeing = scan(data + 1, size - 1, piece, false);
-    const drevolk::FlvSoundScanner passing = scan(data + 1, size - 1, piece, true);
+    const drevolk::FlvSoundScanner seeing =
+        drevolk::test::scanInPieces(data + 1, size - 1, piece, false);
+    const drevolk::FlvSoundScanner passing =
+        drevolk::test::scanInPieces(data + 1, size - 1, piece, true);
     require(seeing.kind() == passing.kind());
     const auto seen = seeing.soundSeconds();
     const auto passed = passing.soundSeconds();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound an FLV's tags hold, read piece by piece with what need not be seen passed over.
+#include "convert/flv_scanning.h"
 #include "convert/flv_tags.h"
 #include "converter/flv_sound.h"
 
@@ -34,26 +35,10 @@ FlvTag& soundTag(Flv& flv, int index)
     return flv.tags[static_cast<std::size_t>(2 * index + 1)];
 }
 
-// Hands `bytes` over in pieces of `piece`, passing over what may be passed when `passing`.
 FlvSoundScanner scan(const std::string& bytes, std::size_t piece, bool passing)
 {
-    FlvSoundScanner scanner;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const std::size_t left = bytes.size() - at;
-        if (passing && scanner.skippable() > 0) {
-            const auto passed =
-                static_cast<std::size_t>(std::min<std::uint64_t>(scanner.skippable(), left));
-            scanner.pass(passed);
-            at += passed;
-            continue;
-        }
-        const std::size_t seen = std::min(piece, left);
-        scanner.see(data + at, seen);
-        at += seen;
-    }
-    return scanner;
+    return scanInPieces(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), piece,
+                        passing);
 }
 
 struct Row {
