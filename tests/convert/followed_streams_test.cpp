@@ -32,16 +32,37 @@ void writeAll(int fd, const std::string& text)
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 }
 
+// A file in a folder of its own, open once for appending and once for reading.
+struct AppendedFile {
+    AppendedFile()
+        : writer(::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600)),
+          reader(::open(folder.file("out").c_str(), O_RDONLY | O_CLOEXEC))
+    {
+    }
+    ~AppendedFile()
+    {
+        for (const int fd : {writer, reader})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    AppendedFile(const AppendedFile&) = delete;
+    AppendedFile& operator=(const AppendedFile&) = delete;
+
+    bool opened() const { return writer >= 0 && reader >= 0; }
+
+    TempFolder folder;
+    const int writer;
+    const int reader;
+};
+
 const std::string Pieces[] = {"the first piece, ", "a second one, ", "and the last."};
 
 TEST(GrowingFile, ReadsWhatIsAppendedUntilItIsWholeAndStopsWhenTold)
 {
-    TempFolder folder;
-    const int writer = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const int fd = ::open(folder.file("out").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_GE(fd, 0);
-    GrowingFile file(fd);
+    const AppendedFile appended;
+    ASSERT_TRUE(appended.opened());
+    const int writer = appended.writer;
+    GrowingFile file(appended.reader);
     std::thread appending([&] {
         for (const std::string& piece : Pieces) {
             std::this_thread::sleep_for(30ms);
@@ -55,7 +76,8 @@ TEST(GrowingFile, ReadsWhatIsAppendedUntilItIsWholeAndStopsWhenTold)
     EXPECT_EQ(last, 0);
     appending.join();
 
-    const int empty = ::open(folder.file("empty").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+    const int empty =
+        ::open(appended.folder.file("empty").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(empty, 0);
     GrowingFile stopped(empty);
     std::thread stopping([&] {
@@ -67,39 +89,33 @@ TEST(GrowingFile, ReadsWhatIsAppendedUntilItIsWholeAndStopsWhenTold)
     EXPECT_EQ(errno, ECANCELED);
     stopping.join();
     ::close(empty);
-    ::close(writer);
-    ::close(fd);
 }
 
 // What is skipped is never read: a skip waits for the bytes it passes over, and a whole file ends
 // it early.
 TEST(GrowingFile, SkipsWhatArrivesAndNoFurtherThanTheEndOfAWholeFile)
 {
-    TempFolder folder;
-    const int writer = ::open(folder.file("out").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const int fd = ::open(folder.file("out").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(writer, 0);
-    ASSERT_GE(fd, 0);
-    GrowingFile file(fd);
+    const AppendedFile appended;
+    ASSERT_TRUE(appended.opened());
+    const int writer = appended.writer;
+    GrowingFile file(appended.reader);
     writeAll(writer, "0123");
-    std::atomic<bool> appended = false;
+    std::atomic<bool> grown = false;
     std::thread appending([&] {
         std::this_thread::sleep_for(30ms);
-        appended = true;
+        grown = true;
         writeAll(writer, "456789");
         std::this_thread::sleep_for(30ms);
         file.whole();
     });
     EXPECT_EQ(file.skip(6), 6);
-    EXPECT_TRUE(appended) << "a skip past what has arrived waits for it";
+    EXPECT_TRUE(grown) << "a skip past what has arrived waits for it";
     unsigned char byte = 0;
     EXPECT_EQ(file.read(&byte, 1), 1);
     EXPECT_EQ(byte, '6');
     EXPECT_EQ(file.skip(100), 3) << "a whole file ends a skip at its end";
     EXPECT_EQ(file.read(&byte, 1), 0);
     appending.join();
-    ::close(writer);
-    ::close(fd);
 }
 
 } // namespace
