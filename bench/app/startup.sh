@@ -25,15 +25,8 @@ trap 'cleanup; rm -rf "$ARTIFACTS"' EXIT
 install_program "$BIN_DIR" "$ARTIFACTS/app"
 
 # A private X server whose screen is also a file, an XWD image.
-for display in $(seq 150 200); do
-    [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] || break
-done
 mkdir "$ARTIFACTS/screen"
-Xvfb ":$display" -screen 0 1024x768x24 -fbdir "$ARTIFACTS/screen" -noreset -nolisten tcp \
-    >/dev/null 2>&1 &
-started_pids+=($!)
-export DISPLAY=":$display"
-wait_until 10 xdpyinfo_ok || fail "Xvfb did not start on :$display"
+start_xvfb 1024x768 -fbdir "$ARTIFACTS/screen"
 screen_file="$ARTIFACTS/screen/Xvfb_screen0"
 
 # XWD header words: 0 header size, 11 bits per pixel, 12 bytes per line, 19 colour entries. The

@@ -46,18 +46,18 @@ wait_until() {
     done
 }
 
-# start_xvfb [WIDTHxHEIGHT]: a private X server, 1024x768 unless told.
+# start_xvfb [WIDTHxHEIGHT [XVFB_OPTIONS...]]: a private X server, 1024x768 unless told. The server
+# takes the first free display itself and says which, so that tests running at once never share one.
 start_xvfb() {
-    local display
-    for display in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ] && continue
-        Xvfb ":$display" -screen 0 "${1:-1024x768}x24" -noreset -nolisten tcp >/dev/null 2>&1 &
-        started_pids+=($!)
-        export DISPLAY=":$display"
-        wait_until 10 xdpyinfo_ok && return 0
-        fail "Xvfb did not start on :$display"
-    done
-    fail "no free X display"
+    local size=${1:-1024x768} said
+    shift || true
+    said=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp "$@" 3>"$said" >/dev/null 2>&1 &
+    started_pids+=($!)
+    wait_until 10 [ -s "$said" ] || { rm -f "$said"; fail "Xvfb did not start"; }
+    export DISPLAY=":$(head -n 1 "$said")"
+    rm -f "$said"
+    wait_until 10 xdpyinfo_ok || fail "Xvfb did not answer on $DISPLAY"
 }
 xdpyinfo_ok() { xdotool getdisplaygeometry >/dev/null 2>&1; }
 
