@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     drevolk::InstanceClaim instance = drevolk::claimWindow(commandLine.address);
     if (const auto status = instance.exitStatus())
         return *status;
+    instance.letGoOnEveryWayOut();
     drevolk::ToolkitMessages toolkitMessages([&instance] { instance.letGo(); });
     // The toolkit reads none of the arguments: an address is never taken for one of its options.
     int toolkitArgc = 1;

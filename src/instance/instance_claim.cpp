@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -157,6 +158,17 @@ Delivery deliver(const sockaddr_un& address, const std::string& message, Clock::
     return Delivery::Garbled;
 }
 
+// The claim that lets go on every way out, and the process that made it: a forked child that
+// calls exit() must not take its parent's socket away.
+InstanceClaim* everyWayOut = nullptr;
+pid_t everyWayOutProcess = 0;
+
+void letGoAtExit()
+{
+    if (everyWayOut != nullptr && getpid() == everyWayOutProcess)
+        everyWayOut->letGo();
+}
+
 } // namespace
 
 InstanceClaim InstanceClaim::claim(const std::string& folder, const std::string& message,
@@ -222,11 +234,29 @@ InstanceClaim::InstanceClaim(InstanceClaim&& other) noexcept
       lock_(std::exchange(other.lock_, -1)), listener_(std::exchange(other.listener_, -1)),
       lockPath_(std::move(other.lockPath_)), socketPath_(std::move(other.socketPath_))
 {
+    if (everyWayOut == &other)
+        everyWayOut = this;
 }
 
 InstanceClaim::~InstanceClaim()
 {
     letGo();
+    if (everyWayOut == this)
+        everyWayOut = nullptr;
+}
+
+void InstanceClaim::letGoOnEveryWayOut()
+{
+    static const bool registered = std::atexit(letGoAtExit) == 0;
+    static_cast<void>(registered);
+    everyWayOut = this;
+    everyWayOutProcess = getpid();
+}
+
+void leaveAtOnce(int status)
+{
+    letGoAtExit();
+    std::_Exit(status);
 }
 
 void InstanceClaim::letGo()

@@ -44,6 +44,11 @@ public:
     ~InstanceClaim();
     // What the destructor does, for a program that ends without unwinding.
     void letGo();
+    // From now on exit() from anywhere (the toolkit calls it when the display goes away) and
+    // leaveAtOnce() let go too, so every way out that runs the program's code takes the socket and
+    // lock file with it; a kill leaves them to the next start. For the program's one claim, which
+    // stays where it is until it is destroyed.
+    void letGoOnEveryWayOut();
 
     Outcome outcome() const { return outcome_; }
     const std::string& problem() const { return problem_; }
@@ -66,6 +71,10 @@ private:
     std::string lockPath_;
     std::string socketPath_;
 };
+
+// Ends the program at once with `status`: no close handler runs and nothing is unwound, but the
+// claim that lets go on every way out does.
+[[noreturn]] void leaveAtOnce(int status);
 
 // The program's own claim: in this user's instance folder, with `address` if one was given and the
 // tokens the desktop gave this start to bring the running window forward; says

@@ -8,6 +8,7 @@
 #include "app/controls/window_keyboard.h"
 #include "app/controls/window_place.h"
 #include "common/text.h"
+#include "instance/instance_claim.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -25,7 +26,6 @@
 #include <QShortcut>
 #include <QSvgRenderer>
 #include <QWindow>
-#include <cstdlib>
 #include <utility>
 
 // The art lives in a static library, so nothing would pull it into the program by itself.
@@ -228,7 +228,7 @@ void QtFormWindowControl::startDrag()
 void QtFormWindowControl::End()
 {
     window_.keepPlace();
-    std::_Exit(0);
+    leaveAtOnce(0);
 }
 
 void MainWindow::showAtPlace()
