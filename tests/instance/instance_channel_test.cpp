@@ -14,11 +14,13 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace drevolk::test {
@@ -159,6 +161,107 @@ TEST(InstanceChannel, AnAnswerNoWindowGivesIsAFailedStart)
         EXPECT_EQ(later.get(), Outcome::Garbled);
         close(listener);
         close(lock);
+    }
+}
+
+// A window of the test's own making, on the lock and the socket, that hangs up without an answer
+// as a window that is quitting does.
+struct HangingUpWindow {
+    explicit HangingUpWindow(const std::string& folder)
+        : lockPath(folder + "/drevolk.lock"), lock(open(lockPath.c_str(), O_RDWR | O_CREAT, 0600)),
+          listener(boundAtWindowSocket(folder))
+    {
+        if (lock < 0 || flock(lock, LOCK_EX) != 0 || listener < 0 || listen(listener, 4) != 0)
+            ADD_FAILURE() << "no window of the test's own";
+    }
+    ~HangingUpWindow() { end(); }
+
+    // Takes the next connection and its message; -1 when none came within `patience`.
+    int nextPeer(std::chrono::milliseconds patience)
+    {
+        pollfd wanted{listener, POLLIN, 0};
+        if (poll(&wanted, 1, static_cast<int>(patience.count())) != 1)
+            return -1;
+        const int peer = accept(listener, nullptr, nullptr);
+        std::string message;
+        char bytes[256];
+        ssize_t n = 0;
+        while (!message.ends_with('\n') && (n = recv(peer, bytes, sizeof bytes, 0)) > 0)
+            message.append(bytes, static_cast<std::size_t>(n));
+        messages.push_back(message);
+        return peer;
+    }
+    // Whether a message came and was hung up on without a word.
+    bool hangUp(std::chrono::milliseconds patience = 5s)
+    {
+        const int peer = nextPeer(patience);
+        if (peer >= 0)
+            close(peer);
+        return peer >= 0;
+    }
+    // As a window ends: its names go, then its lock.
+    void end()
+    {
+        if (listener >= 0)
+            close(std::exchange(listener, -1));
+        if (lock >= 0) {
+            unlink(lockPath.c_str());
+            close(std::exchange(lock, -1));
+        }
+    }
+
+    std::string lockPath;
+    int lock;
+    int listener;
+    std::vector<std::string> messages;
+};
+
+// A window that hangs up without an answer is ending, or cannot take the address yet: the start
+// tries again until it has handed its address over or become the window itself, never beyond its
+// patience.
+TEST(InstanceChannel, AWindowThatHangsUpIsTriedAgainUntilItAnswersOrEnds)
+{
+    const std::string message = handOverMessage("http://x");
+    {
+        SCOPED_TRACE("hangs up twice, then answers");
+        TempFolder folder;
+        HangingUpWindow window(folder.path());
+        auto later = startLater(folder.path(), "http://x");
+        ASSERT_TRUE(window.hangUp());
+        ASSERT_TRUE(window.hangUp());
+        const int peer = window.nextPeer(5s);
+        ASSERT_GE(peer, 0);
+        static_cast<void>(send(peer, "ok\n", 3, MSG_NOSIGNAL));
+        close(peer);
+        ASSERT_EQ(later.wait_for(15s), std::future_status::ready);
+        EXPECT_EQ(later.get(), Outcome::HandedOver);
+        EXPECT_EQ(window.messages, std::vector<std::string>(3, message));
+    }
+    {
+        SCOPED_TRACE("hangs up, then ends");
+        TempFolder folder;
+        HangingUpWindow window(folder.path());
+        auto later = std::async(std::launch::async, [&folder, &message] {
+            return InstanceClaim::claim(folder.path(), message, 10s);
+        });
+        ASSERT_TRUE(window.hangUp());
+        window.end();
+        ASSERT_EQ(later.wait_for(15s), std::future_status::ready);
+        const InstanceClaim claim = later.get();
+        EXPECT_EQ(claim.outcome(), Outcome::Serving);
+        EXPECT_TRUE(std::filesystem::exists(folder.file("drevolk.socket")));
+    }
+    {
+        SCOPED_TRACE("always hangs up");
+        TempFolder folder;
+        HangingUpWindow window(folder.path());
+        const auto began = std::chrono::steady_clock::now();
+        auto later = startLater(folder.path(), "http://x", 500ms);
+        while (later.wait_for(0s) != std::future_status::ready)
+            window.hangUp(100ms);
+        EXPECT_EQ(later.get(), Outcome::NoAnswer);
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+        EXPECT_GE(window.messages.size(), 2u);
     }
 }
 
