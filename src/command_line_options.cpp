@@ -101,8 +101,6 @@ CommandLineRequest parseCommandLine(const QStringList& arguments)
     if (address.size() > MaxAddressBytes)
         return usageError("the address is longer than " + std::to_string(MaxAddressBytes) +
                           " bytes");
-    if (!fitsHandOver(address))
-        return usageError("the address holds a control character");
     return {CommandLineRequest::Action::Run, std::move(address), {}};
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 namespace drevolk {
 namespace {
@@ -14,8 +16,10 @@ constexpr std::string_view Taken = "ok\n";
 constexpr std::string_view Refused = "no ";
 constexpr std::string_view XdgActivationTokenName = "XDG_ACTIVATION_TOKEN";
 constexpr std::string_view StartupIdName = "DESKTOP_STARTUP_ID";
-// The verb, a blank, the longest address, then both tokens, each after a tab and its name.
-constexpr std::size_t MaxLineBytes = Verb.size() + 1 + MaxAddressBytes +
+constexpr char Escape = '%';
+// The verb, a blank, the longest address with each byte escaped, then both tokens, each after a tab
+// and its name.
+constexpr std::size_t MaxLineBytes = Verb.size() + 1 + 3 * MaxAddressBytes +
                                      (1 + XdgActivationTokenName.size() + 1 + MaxTokenBytes) +
                                      (1 + StartupIdName.size() + 1 + MaxTokenBytes);
 
@@ -40,12 +44,68 @@ void addToken(std::string& line, std::string_view name, const std::string& token
     line += token;
 }
 
+bool needsEscape(char c)
+{
+    return c == Escape || isControlCharacter(c);
+}
+
+std::string escaped(std::string_view address)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    std::string line;
+    for (const char c : address) {
+        if (!needsEscape(c)) {
+            line += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        line += Escape;
+        line += Digits[byte >> 4];
+        line += Digits[byte & 0xF];
+    }
+    return line;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The address `field` stands for; nothing when it is not what escaped() writes.
+std::optional<std::string> unescaped(std::string_view field)
+{
+    std::string address;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (isControlCharacter(field[i]))
+            return std::nullopt;
+        if (field[i] != Escape) {
+            address += field[i];
+            continue;
+        }
+        if (i + 2 >= field.size())
+            return std::nullopt;
+        const int high = hexDigit(field[i + 1]);
+        const int low = hexDigit(field[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        const char c = static_cast<char>(high << 4 | low);
+        if (!needsEscape(c))
+            return std::nullopt;
+        address += c;
+        i += 2;
+    }
+    return address;
+}
+
 } // namespace
 
 bool fitsHandOver(std::string_view address)
 {
-    return address.size() <= MaxAddressBytes &&
-           std::none_of(address.begin(), address.end(), isControlCharacter);
+    return address.size() <= MaxAddressBytes;
 }
 
 Activation activationOfThisStart()
@@ -57,7 +117,7 @@ std::string handOverMessage(const std::optional<std::string>& address, const Act
 {
     std::string line(Verb);
     if (address)
-        line += ' ' + *address;
+        line += ' ' + escaped(*address);
     addToken(line, XdgActivationTokenName, activation.xdgActivationToken);
     addToken(line, StartupIdName, activation.startupId);
     return line + '\n';
@@ -123,10 +183,10 @@ HandOverReader::State HandOverReader::finish()
         return state_ = State::Complete;
     if (!line.starts_with(Verb) || line.size() == Verb.size() || line[Verb.size()] != ' ')
         return state_ = State::Invalid;
-    const std::string_view address = line.substr(Verb.size() + 1);
-    if (!fitsHandOver(address))
+    std::optional<std::string> address = unescaped(line.substr(Verb.size() + 1));
+    if (!address || !fitsHandOver(*address))
         return state_ = State::Invalid;
-    address_ = std::string(address);
+    address_ = std::move(address);
     return state_ = State::Complete;
 }
 

@@ -7,9 +7,11 @@
 #include <string_view>
 
 // What a later start says to the running window: one line, "open" alone or "open ADDRESS", then
-// for each token the desktop gave that start a tab and NAME=TOKEN. The window answers with one
-// line too: "ok" once the address is in its line (or, without one, once it has come up), or "no "
-// and why it refused the address.
+// for each token the desktop gave that start a tab and NAME=TOKEN. In the address, "%" and each
+// control character are written as "%" and two hex digits, so any address fits on the line and the
+// window judges it as it judges one typed in. The window answers with one line too: "ok" once the
+// address is in its line (or, without one, once it has come up), or "no " and why it refused the
+// address.
 namespace drevolk {
 
 // Longer than any address a web server takes on its request line.
@@ -48,7 +50,7 @@ struct HandOver {
     Activation activation;
 };
 
-// An address fits the line when it is short enough and holds no control character.
+// An address fits the line when it is short enough.
 bool fitsHandOver(std::string_view address);
 
 // This start's tokens, from XDG_ACTIVATION_TOKEN and DESKTOP_STARTUP_ID; a token that does not

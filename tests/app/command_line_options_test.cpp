@@ -48,10 +48,8 @@ TEST(CommandLine, TakesAtMostOneAddressAndOnlyItsOwnOptions)
          Action::UsageError,
          std::nullopt,
          "the address is longer than 8192 bytes"},
-        {{QStringLiteral("http://a\nb")},
-         Action::UsageError,
-         std::nullopt,
-         "the address holds a control character"},
+        // The window judges it, as it judges one typed in: not a usage error.
+        {{QStringLiteral("http://a\nb")}, Action::Run, "http://a\nb", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).left(60).toStdString());

@@ -14,6 +14,9 @@ using State = HandOverReader::State;
 TEST(HandOverReader, TakesOneBoundedLineAndRefusesAnythingElse)
 {
     const std::string longest(MaxAddressBytes, 'a');
+    std::string escapedLongest;
+    for (std::size_t i = 0; i < MaxAddressBytes; ++i)
+        escapedLongest += "%0A";
     struct Case {
         const char* name;
         std::vector<std::string> arrivals;
@@ -28,13 +31,32 @@ TEST(HandOverReader, TakesOneBoundedLineAndRefusesAnythingElse)
         {"the longest address", {"open " + longest + "\n"}, State::Complete, longest},
         {"not yet ended", {"open http://x"}, State::Incomplete, std::nullopt},
         {"one byte too long", {"open " + longest + "a\n"}, State::Invalid, std::nullopt},
-        // Past the longest address and both longest tokens with their names.
+        // Past the longest address, each of its bytes escaped, and both longest tokens with their
+        // names.
         {"too long without an end",
-         {"open ", longest, std::string(2 * MaxTokenBytes + 64, 'a')},
+         {"open ", longest, longest, longest, std::string(2 * MaxTokenBytes + 64, 'a')},
          State::Invalid,
          std::nullopt},
         {"another verb", {"opens\n"}, State::Invalid, std::nullopt},
         {"a web request", {"GET / HTTP/1.0\r\n\r\n"}, State::Invalid, std::nullopt},
+        {"escaped control characters",
+         {"open a%0Ab%7F%00\n"},
+         State::Complete,
+         std::string("a\nb\x7f\0", 5)},
+        {"an escaped escape", {"open 100%25\n"}, State::Complete, "100%"},
+        {"the longest address escaped",
+         {"open " + escapedLongest + "\n"},
+         State::Complete,
+         std::string(MaxAddressBytes, '\n')},
+        {"one escaped byte too long",
+         {"open " + escapedLongest + "%0A\n"},
+         State::Invalid,
+         std::nullopt},
+        {"an escape cut short", {"open a%0\n"}, State::Invalid, std::nullopt},
+        {"an escape at the end", {"open a%\n"}, State::Invalid, std::nullopt},
+        {"not hex", {"open a%zz\n"}, State::Invalid, std::nullopt},
+        {"lower-case hex", {"open a%0a\n"}, State::Invalid, std::nullopt},
+        {"a byte that needs no escape", {"open a%41\n"}, State::Invalid, std::nullopt},
         {"a control character", {"open a\tb\n"}, State::Invalid, std::nullopt},
         {"a carriage return", {"open a\r\n"}, State::Invalid, std::nullopt},
         {"a second line", {"open a\nopen b\n"}, State::Invalid, std::nullopt},
@@ -67,9 +89,16 @@ TEST(HandOverMessage, IsWhatTheReaderTakes)
         {"", "launcher 1 with blanks_TIME1234"},
         {longestToken, longestToken},
     };
+    std::string everyControlCharacter = "%";
+    for (char c = 0; c < 0x20; ++c)
+        everyControlCharacter += c;
+    everyControlCharacter += "\x7f%41%";
     for (const std::optional<std::string>& address :
          {std::optional<std::string>(), std::optional<std::string>("http://x/é"),
-          std::optional<std::string>(std::string(MaxAddressBytes, 'a'))}) {
+          std::optional<std::string>(std::string(MaxAddressBytes, 'a')),
+          std::optional<std::string>("http://www.youtube.com/watch?v=a\tb%20"),
+          std::optional<std::string>(everyControlCharacter),
+          std::optional<std::string>(std::string(MaxAddressBytes, '\r'))}) {
         for (const Activation& activation : activations) {
             HandOverReader reader;
             EXPECT_EQ(reader.take(handOverMessage(address, activation)), State::Complete);

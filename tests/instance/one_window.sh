@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, drawing off screen: the first start is the window; a later start hands its
-# address over and exits 0; a window killed outright leaves its socket behind and the next start is
-# the window all the same; starts at once make one window; without XDG_RUNTIME_DIR a private folder
-# in TMPDIR serves, and a folder others may enter is not used, nor a runtime folder others may
-# write to; the socket is the user's alone whatever the umask; a clean quit leaves nothing.
+# address over and exits 0, and one with a control character in its address is refused by the
+# window as an invalid address; a window killed outright leaves its socket behind and the next
+# start is the window all the same; starts at once make one window; without XDG_RUNTIME_DIR a
+# private folder in TMPDIR serves, and a folder others may enter is not used, nor a runtime folder
+# others may write to; the socket is the user's alone whatever the umask; a clean quit leaves
+# nothing.
 set -euo pipefail
 BIN_DIR=$1
 work=$(mktemp -d)
@@ -67,6 +69,11 @@ echo "-- an address the window refuses fails the later start, which says why"
 [ "$(later_start http://example.invalid/watch)" = 1 ] || fail "an invalid address was taken"
 grep -q "did not take the address: Not a valid YouTube Address" "$work/later.log" ||
     fail "the invalid address's reason was not said"
+echo "-- so does one with a control character, as the window refuses it, not as a usage error"
+[ "$(later_start "$(printf 'http://www.youtube.com/watch?v=a\tb')")" = 1 ] ||
+    fail "an address with a tab was not refused by the window"
+[ "$(grep -c "did not take the address: Not a valid YouTube Address" "$work/later.log")" = 2 ] ||
+    fail "the address with a tab was not refused as an invalid address"
 kill -0 "$window" || fail "the window ended"
 
 echo "-- a window killed outright leaves its socket; the next start is the window all the same"
@@ -76,6 +83,12 @@ start_window
 sleep 2
 kill -0 "$window" 2>/dev/null || fail "the start after a killed window did not stay"
 [ "$(later_start http://www.youtube.com/watch?v=two)" = 0 ] || fail "the new window took nothing"
+end_window
+
+echo "-- a first start with a control character in its address is the window all the same"
+start_window "$(printf 'http://www.youtube.com/watch?v=a\nb')"
+wait_until 30 [ -S "$socket" ] || fail "the window with a control character made no socket"
+kill -0 "$window" 2>/dev/null || fail "the start with a control character did not stay"
 end_window
 
 echo "-- starts at once make one window, and the others hand over"
