@@ -33,8 +33,12 @@ expect 0 "inside system libraries only" "$header" "" \
     "Direct leak of 384 byte(s) in 1 object(s) allocated from:" "$asan" \
     '    #1 0x7f1 in FcPatternCreate (/usr/lib/x86_64-linux-gnu/libfontconfig.so.1+0x2a) </usr/lib/x86_64-linux-gnu/libfontconfig.so.1>' \
     '    #2 0x7f2 in FcInit ../src/fcinit.c:10 </lib/x86_64-linux-gnu/libfontconfig.so.1>' \
-    '    #3 0x7f3  (<unknown module>) <>' "$libc" ""
-grep -q "1 leak(s) inside system libraries only" "$work/out" || fail "the system leak was not counted"
+    "$libc" "" \
+    "Direct leak of 1032 byte(s) in 1 object(s) allocated from:" \
+    '    #0 0x7fa9f54b78d5 in __interceptor_realloc asan_malloc_linux.cpp:85 </lib/x86_64-linux-gnu/libasan.so.8>' \
+    '    #1 0x7fa9f24a7a64  (/lib/x86_64-linux-gnu/libdbus-1.so.3+0x34a64) </lib/x86_64-linux-gnu/libdbus-1.so.3>' \
+    '    #2 0x7ffffffff  (<unknown module>) <<null>>'
+grep -q "2 leak(s) inside system libraries only" "$work/out" || fail "the system leak was not counted"
 expect 1 "a frame in the built program" "$header" "" \
     "Direct leak of 96 byte(s) in 1 object(s) allocated from:" "$asan" \
     '    #1 0x5634f8e8d1e2 in drevolk::Form1::Load() /src/app/form1.cpp:4 </work/x/build/sanitize/bin/drevolk>' "$libc"

@@ -3,6 +3,7 @@
 // a leak of ours is caught.
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -18,6 +19,8 @@ namespace {
 
 int main()
 {
-    loseABlock();
+    // On a thread that has ended, whose stack the leak check no longer reads: a stale copy of the
+    // pointer on a live stack would keep the block reachable.
+    std::thread(loseABlock).join();
     return 0;
 }
