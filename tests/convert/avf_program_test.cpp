@@ -103,6 +103,9 @@ protected:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("PATH"),
                            QString::fromStdString(tools.path() + ":" + std::getenv("PATH")));
+        // The stand-in is a script that runs other programs and writes beside itself, which
+        // Landlock would deny it.
+        environment.insert(QStringLiteral("DREVOLK_WITHOUT_LANDLOCK"), QStringLiteral("1"));
         if (fedOnStdin)
             environment.insert(QStringLiteral("DREVOLK_SOURCE_ON_STDIN"), QStringLiteral("1"));
         for (const auto& [name, value] : extraEnvironment)
