@@ -165,7 +165,7 @@ std::optional<ConfinedFfmpeg> prepared(const std::string& program, const Confine
     auto confinement = Confinement::prepare(plan, error);
     if (!confinement)
         return std::nullopt;
-    return ConfinedFfmpeg{program, std::move(confinement)};
+    return ConfinedFfmpeg{program, std::move(confinement), std::nullopt};
 }
 
 } // namespace
@@ -216,7 +216,10 @@ std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversi
     ffmpeg.fileSizeBytes = bound(
         seconds * (makesMp3(conversion) ? Mp3BytesPerSecond : OtherBytesPerSecond) + RoomBytes);
     ffmpeg.processorSeconds = bound(ProcessorSecondsToStart + ProcessorSecondsPerSecond * seconds);
-    return prepared(program, ffmpeg, error);
+    auto made = prepared(program, ffmpeg, error);
+    if (made)
+        made->sourceSeconds = measured;
+    return made;
 }
 
 std::optional<ConfinedFfmpeg> confineReading(const LegacyConversion& conversion, std::string& error)

@@ -20,6 +20,9 @@ inline constexpr const char* WithoutLandlockName = "DREVOLK_WITHOUT_LANDLOCK";
 struct ConfinedFfmpeg {
     std::string program;
     std::unique_ptr<Confinement> confinement;
+    // The whole source's sound, in seconds, when it is an FLV whose sound was measured to set the
+    // limits; the check takes it from here rather than reading the source again.
+    std::optional<double> sourceSeconds;
 };
 
 // Confines avf.dll itself for the rest of the conversion, then makes ready ffmpeg's confinement:

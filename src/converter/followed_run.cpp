@@ -78,8 +78,9 @@ void FollowedRun::startCheck()
     }
     const AskedSound asked{figure(conversion_.sampleRate), figure(conversion_.channels)};
     const std::string sourcePath = sourceOnStdin_ ? "" : conversion_.inputs.front();
-    const FollowRequest request{sourcePath, sourceOnStdin_ ? ArrivingSourceFd : -1, outputFd_,
-                                staged_.target(), asked};
+    const FollowRequest request{sourcePath, sourceOnStdin_ ? ArrivingSourceFd : -1,
+                                outputFd_,  staged_.target(),
+                                asked,      ffmpeg_.sourceSeconds};
     if (makesMp3(conversion_))
         check_ = followMp3FromFlv(request, &moduleSourceMeasure);
     else
