@@ -171,8 +171,8 @@ std::optional<ConfinedFfmpeg> prepared(const std::string& program, const Confine
 } // namespace
 
 std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversion,
-                                                const StagedOutput& staged, bool sourceOnStdin,
-                                                std::string& error)
+                                                const std::string& target, int targetFd,
+                                                bool sourceOnStdin, std::string& error)
 {
     // Not found, it is left to the start to say so.
     const std::string program = findOnPath("ffmpeg").value_or("");
@@ -184,14 +184,16 @@ std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversi
                      why.c_str());
 
     ConfinementPlan ffmpeg = readingPlan(version, conversion, program, sourceOnStdin);
-    if (staged.inheritedFd() >= 0)
-        ffmpeg.files.emplace_back(staged.inheritedFd(), Writing);
+    if (targetFd >= 0)
+        ffmpeg.files.emplace_back(targetFd, Writing);
     else
-        ffmpeg.paths.emplace_back(staged.target(), Writing);
+        ffmpeg.paths.emplace_back(target, Writing);
 
     ConfinementPlan self = ffmpeg;
     self.files.clear();
-    self.tracing = SyscallFilter::Tracing::Allowed;
+    self.deniedCalls = SyscallFilter::Calls::AllButTracing;
+    // ffmpeg inherits avf.dll's filter: its own adds only what avf.dll keeps.
+    ffmpeg.deniedCalls = SyscallFilter::Calls::Tracing;
     self.addressSpaceBytes = RLIM_INFINITY;
     self.paths.emplace_back("/proc", Reading);
     std::error_code unknown;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "converter/legacy_options.h"
-#include "converter/staged_output.h"
 #include "exec/confinement.h"
 
 #include <memory>
@@ -32,9 +31,10 @@ struct ConfinedFfmpeg {
 // its own work needs besides: it reads its module and its own process's files, makes, replaces
 // and names files in the output's folder, and starts ffmpeg. Without Landlock the rest still
 // applies, said once on standard error. Nothing with `error` set when a part could not be made.
+// `target`: where ffmpeg writes; `targetFd`, when not -1, the unnamed file that path reaches.
 std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversion,
-                                                const StagedOutput& staged, bool sourceOnStdin,
-                                                std::string& error);
+                                                const std::string& target, int targetFd,
+                                                bool sourceOnStdin, std::string& error);
 
 // ffmpeg without an output to write: it reads the system and the inputs only.
 std::optional<ConfinedFfmpeg> confineReading(const LegacyConversion& conversion,

@@ -86,7 +86,8 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
     // ffmpeg's target exists from the start, so it must not ask whether to overwrite it.
     arguments.insert(arguments.end(), {"-y", staged->target()});
     // Before any thread starts, and before the source is read.
-    const auto ffmpeg = confineConversion(conversion, *staged, sourceOnStdin, error);
+    const auto ffmpeg = confineConversion(conversion, staged->target(), staged->inheritedFd(),
+                                          sourceOnStdin, error);
     if (!ffmpeg) {
         say(output, error);
         return nullptr;

@@ -25,7 +25,7 @@ std::unique_ptr<Confinement> Confinement::prepare(const ConfinementPlan& plan, s
 }
 
 Confinement::Confinement(const ConfinementPlan& plan, std::string& error)
-    : filter_(plan.tracing, error), addressSpace_(hard(plan.addressSpaceBytes)),
+    : filter_(plan.deniedCalls, error), addressSpace_(hard(plan.addressSpaceBytes)),
       fileSize_(hard(plan.fileSizeBytes)),
       // The soft limit's SIGXCPU ends it; one that ignores that is killed a second later.
       processor_{plan.processorSeconds,

@@ -21,7 +21,7 @@ struct ConfinementPlan {
     // Paths (a folder covers what is beneath it) and open files, with the rights granted there.
     std::vector<std::pair<std::string, std::uint64_t>> paths;
     std::vector<std::pair<int, std::uint64_t>> files;
-    SyscallFilter::Tracing tracing = SyscallFilter::Tracing::Denied;
+    SyscallFilter::Calls deniedCalls = SyscallFilter::Calls::All;
     // Hard limits, set only in a child.
     rlim_t addressSpaceBytes = RLIM_INFINITY;
     rlim_t fileSizeBytes = RLIM_INFINITY;

@@ -14,11 +14,26 @@ namespace drevolk {
 
 namespace {
 
-constexpr const char* DeniedCalls[] = {
-    "socket",  "socketpair",      "process_vm_readv", "process_vm_writev", "mount",
-    "umount2", "pivot_root",      "move_mount",       "open_tree",         "fsopen",
-    "fsmount", "fspick",          "keyctl",           "add_key",           "request_key",
-    "bpf",     "perf_event_open", "userfaultfd",
+// Named by number, so that no table of names is searched.
+constexpr int DeniedCalls[] = {
+    SCMP_SYS(socket),
+    SCMP_SYS(socketpair),
+    SCMP_SYS(process_vm_readv),
+    SCMP_SYS(process_vm_writev),
+    SCMP_SYS(mount),
+    SCMP_SYS(umount2),
+    SCMP_SYS(pivot_root),
+    SCMP_SYS(move_mount),
+    SCMP_SYS(open_tree),
+    SCMP_SYS(fsopen),
+    SCMP_SYS(fsmount),
+    SCMP_SYS(fspick),
+    SCMP_SYS(keyctl),
+    SCMP_SYS(add_key),
+    SCMP_SYS(request_key),
+    SCMP_SYS(bpf),
+    SCMP_SYS(perf_event_open),
+    SCMP_SYS(userfaultfd),
 };
 
 std::string failure(const char* what, int result)
@@ -29,7 +44,7 @@ std::string failure(const char* what, int result)
 
 } // namespace
 
-SyscallFilter::SyscallFilter(Tracing tracing, std::string& error)
+SyscallFilter::SyscallFilter(Calls calls, std::string& error)
 {
     scmp_filter_ctx context = ::seccomp_init(SCMP_ACT_ALLOW);
     if (context == nullptr) {
@@ -37,16 +52,14 @@ SyscallFilter::SyscallFilter(Tracing tracing, std::string& error)
         return;
     }
     int result = 0;
-    for (const char* name : DeniedCalls) {
-        const int call = ::seccomp_syscall_resolve_name(name);
-        if (call == __NR_SCMP_ERROR)
-            continue;
-        if ((result = ::seccomp_rule_add(context, SCMP_ACT_ERRNO(EPERM), call, 0)) != 0) {
-            error = failure(name, result);
-            break;
+    if (calls != Calls::Tracing)
+        for (const int call : DeniedCalls) {
+            if ((result = ::seccomp_rule_add(context, SCMP_ACT_ERRNO(EPERM), call, 0)) != 0) {
+                error = failure("a denied call", result);
+                break;
+            }
         }
-    }
-    if (result == 0 && tracing == Tracing::Denied)
+    if (result == 0 && calls != Calls::AllButTracing)
         if ((result = ::seccomp_rule_add(context, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ptrace), 0)) != 0)
             error = failure("ptrace", result);
     // The compiled program is taken back from libseccomp through a file in memory.

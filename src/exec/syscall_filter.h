@@ -14,12 +14,19 @@ namespace drevolk {
 // without it, and a program that meant harm still gets nothing.
 class SyscallFilter {
 public:
-    enum class Tracing { Denied, Allowed };
+    enum class Calls {
+        // All of them.
+        All,
+        // All but ptrace, left to Landlock, which already keeps a confined process from tracing
+        // anything outside its confinement: a sanitizer's leak check stops its own threads with
+        // it.
+        AllButTracing,
+        // Only ptrace: for a child of a process that has the rest already.
+        Tracing,
+    };
 
-    // `tracing` Allowed leaves ptrace to Landlock, which already keeps a confined process from
-    // tracing anything outside its confinement: a sanitizer's leak check stops its own threads
-    // with it. Empty with `error` set when it could not be made.
-    SyscallFilter(Tracing tracing, std::string& error);
+    // Empty with `error` set when it could not be made.
+    SyscallFilter(Calls calls, std::string& error);
 
     bool invalid() const { return program_.empty(); }
     // On every thread of this process and the processes it makes from now on; safe after fork.
