@@ -82,12 +82,14 @@ void addRunners(const std::string& program, std::vector<std::string>& runners, i
              std::memcmp(start, ELFMAG, SELFMAG) == 0 && start[EI_CLASS] == ELFCLASS64) {
         Elf64_Ehdr header;
         std::memcpy(&header, start, sizeof header);
-        for (int i = 0; i < header.e_phnum; ++i) {
-            Elf64_Phdr segment = {};
-            const auto at =
-                static_cast<off_t>(header.e_phoff + std::uint64_t{header.e_phentsize} * i);
-            if (::pread(fd, &segment, sizeof segment, at) != sizeof segment)
-                break;
+        // The program headers, read at once.
+        std::vector<Elf64_Phdr> segments(std::min<std::size_t>(header.e_phnum, 64));
+        const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(Elf64_Phdr));
+        if (header.e_phentsize != sizeof(Elf64_Phdr) ||
+            ::pread(fd, segments.data(), static_cast<std::size_t>(bytes),
+                    static_cast<off_t>(header.e_phoff)) != bytes)
+            segments.clear();
+        for (const Elf64_Phdr& segment : segments) {
             if (segment.p_type == PT_INTERP && segment.p_filesz > 1 && segment.p_filesz < 4096) {
                 next.resize(segment.p_filesz - 1);
                 if (::pread(fd, next.data(), next.size(), static_cast<off_t>(segment.p_offset)) !=
@@ -154,6 +156,32 @@ ConfinementPlan readingPlan(int version, const LegacyConversion& conversion,
     return plan;
 }
 
+// The paths of a plan opened, and granted by their descriptors instead, until this ends.
+class OpenedPaths {
+public:
+    explicit OpenedPaths(ConfinementPlan& plan)
+    {
+        for (const auto& [path, access] : plan.paths) {
+            const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            fds_.push_back(fd);
+            plan.files.emplace_back(fd, access);
+        }
+        plan.paths.clear();
+    }
+    ~OpenedPaths()
+    {
+        for (const int fd : fds_)
+            ::close(fd);
+    }
+    OpenedPaths(const OpenedPaths&) = delete;
+    OpenedPaths& operator=(const OpenedPaths&) = delete;
+
+private:
+    std::vector<int> fds_;
+};
+
 rlim_t bound(double value)
 {
     return static_cast<rlim_t>(std::ceil(value));
@@ -184,13 +212,13 @@ std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversi
                      why.c_str());
 
     ConfinementPlan ffmpeg = readingPlan(version, conversion, program, sourceOnStdin);
+    // Both confinements grant these: each is opened once.
+    const OpenedPaths opened(ffmpeg);
+    ConfinementPlan self = ffmpeg;
     if (targetFd >= 0)
         ffmpeg.files.emplace_back(targetFd, Writing);
     else
         ffmpeg.paths.emplace_back(target, Writing);
-
-    ConfinementPlan self = ffmpeg;
-    self.files.clear();
     self.deniedCalls = SyscallFilter::Calls::AllButTracing;
     // ffmpeg inherits avf.dll's filter: its own adds only what avf.dll keeps.
     ffmpeg.deniedCalls = SyscallFilter::Calls::Tracing;
