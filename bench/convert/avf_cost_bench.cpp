@@ -5,9 +5,14 @@
 // descriptor 3), and fed the whole file.
 // avf.dll's own time is that of all its threads; ffmpeg's is that of the child it collected. Both
 // are read from the kernel's account of avf.dll once it has ended, before it is collected.
+// Then the confinement's own cost per conversion: what avf.dll does to confine itself and make
+// ffmpeg's confinement ready, and what ffmpeg's child does to put it on, each in a process of its
+// own against the same processes doing nothing, 200 times.
 // Usage: avf_cost_bench AVF_DLL [SECONDS] [BIG_MB] [RUNS] (default 300 s, 800 MB, 3 runs).
-// Exits 3 when the bar (3 %) is missed.
+// Exits 3 when a bar (3 %, 1 ms) is missed.
 
+#include "converter/confined_ffmpeg.h"
+#include "converter/source_sound.h"
 #include "quiet_run.h"
 
 #include <QTemporaryDir>
@@ -20,6 +25,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -30,6 +36,8 @@ namespace {
 using drevolk::bench::runQuietly;
 
 constexpr double BarPercent = 3.0;
+constexpr double ConfinementBarMs = 1.0;
+constexpr int ConfinementRuns = 200;
 constexpr int BarMissed = 3;
 
 // A tone and a picture; with `noise` the picture takes many bytes.
@@ -143,6 +151,46 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+enum class Step { Nothing, Measure, Confine };
+
+// A process that stands for avf.dll, with a child that stands for ffmpeg's until its exec: with
+// Step::Confine, confined as a conversion of `flv` into a file in `folder` confines them; with
+// Step::Measure, only the source's sound is measured. Their processor time, in milliseconds.
+double confinementRun(Step step, const std::string& flv, const std::string& folder)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const drevolk::LegacyConversion conversion =
+            drevolk::readLegacyConversion({"-i", flv, "-y", "-f", "mp3", "-acodec", "mp3", "-ab",
+                                           "160", "-ar", "44100", "-ac", "2", folder + "/out.mp3"});
+        const int target = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+        std::optional<drevolk::ConfinedFfmpeg> ffmpeg;
+        std::string error;
+        if (step == Step::Confine)
+            ffmpeg = drevolk::confineConversion(
+                conversion, "/proc/self/fd/" + std::to_string(target), target, false, error);
+        else if (step == Step::Measure && !drevolk::flvSoundSeconds(flv))
+            ::_exit(1);
+        if (step == Step::Confine && !ffmpeg)
+            ::_exit(1);
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(ffmpeg && ffmpeg->confinement->applyInChild() != 0 ? 1 : 0);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+    }
+    int status = 0;
+    rusage used = {};
+    ::wait4(pid, &status, 0, &used);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    const auto ms = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) * 1e3 + static_cast<double>(time.tv_usec) / 1e3;
+    };
+    return ms(used.ru_utime) + ms(used.ru_stime);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -197,6 +245,27 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             withinBar = withinBar && share <= BarPercent;
         }
+    }
+    // The source's sound is measured as part of the confinement, to set ffmpeg's limits; the
+    // check then takes it from there rather than reading the source itself.
+    for (const Video& video : {Video{"clip", clip, seconds}, Video{"big", big, bigSeconds}}) {
+        std::vector<double> nothing, measure, confine;
+        for (int run = 0; run < ConfinementRuns; ++run) {
+            nothing.push_back(confinementRun(Step::Nothing, video.path, work.path().toStdString()));
+            measure.push_back(confinementRun(Step::Measure, video.path, work.path().toStdString()));
+            confine.push_back(confinementRun(Step::Confine, video.path, work.path().toStdString()));
+            if (nothing.back() < 0 || measure.back() < 0 || confine.back() < 0) {
+                std::fputs("avf_cost_bench: the confinement could not be made\n", stderr);
+                return 1;
+            }
+        }
+        const double measureMs = median(measure) - median(nothing);
+        const double confinementMs = median(confine) - median(measure);
+        std::printf("%-4s confinement %.3f ms per conversion (bar %.0f ms), the source's sound "
+                    "measured with it %.3f ms\n",
+                    video.name, confinementMs, ConfinementBarMs, measureMs);
+        std::fflush(stdout);
+        withinBar = withinBar && confinementMs <= ConfinementBarMs;
     }
     return withinBar ? 0 : BarMissed;
 }

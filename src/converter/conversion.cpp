@@ -2,6 +2,7 @@
 #include "converter/conversion.h"
 
 #include "converter/check_loader.h"
+#include "converter/confined_ffmpeg.h"
 #include "converter/disk_flush.h"
 #include "converter/ffmpeg_process.h"
 #include "converter/followed_run.h"
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -38,6 +40,20 @@ bool endedOnRequest(const std::string& output, int& status)
     say(output, "asked to end; not published");
     status = 128 + signal;
     return true;
+}
+
+// Why ffmpeg was ended by a signal, when one ended it.
+std::optional<std::string> endedBySignal(int status)
+{
+    if (status <= 128)
+        return std::nullopt;
+    const int signal = status - 128;
+    std::string why = std::string("ffmpeg was ended by a signal (") + strsignal(signal) + ")";
+    if (signal == SIGXFSZ)
+        why += ": it wrote more than the source's sound can make";
+    else if (signal == SIGXCPU)
+        why += ": it took more processor time than the source's sound can need";
+    return why;
 }
 
 } // namespace
@@ -69,10 +85,22 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
         arguments.insert(arguments.end(), {std::string(TagRoomOption), tagRoomBytes(*tags)});
     // ffmpeg's target exists from the start, so it must not ask whether to overwrite it.
     arguments.insert(arguments.end(), {"-y", staged->target()});
-    FollowedRun run(conversion, *staged, sourceOnStdin);
-    status = run.run();
-    if (status != 0 || endedOnRequest(output, status))
+    // Before any thread starts, and before the source is read.
+    const auto ffmpeg = confineConversion(conversion, staged->target(), staged->inheritedFd(),
+                                          sourceOnStdin, error);
+    if (!ffmpeg) {
+        say(output, error);
         return nullptr;
+    }
+    FollowedRun run(conversion, *staged, sourceOnStdin, *ffmpeg);
+    status = run.run();
+    if (endedOnRequest(output, status))
+        return nullptr;
+    if (status != 0) {
+        if (auto why = endedBySignal(status))
+            say(output, *why);
+        return nullptr;
+    }
     status = 1;
     if (auto why = run.writeFailure()) {
         say(output, "cannot write it: " + *why);
@@ -91,7 +119,12 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
     }
 
     // ffmpeg's status alone does not say that the output is whole.
+    const auto checkedBytes = staged->size();
     if (auto why = run.verdict()) {
+        say(output, *why);
+        return nullptr;
+    }
+    if (auto why = staged->changedSince(checkedBytes)) {
         say(output, *why);
         return nullptr;
     }
@@ -103,6 +136,7 @@ std::unique_ptr<StagedOutput> prepareOutput(LegacyConversion& conversion, bool s
     if (endedOnRequest(output, status))
         return nullptr;
     status = 0;
+    staged->noteChecked(checkedBytes);
     return staged;
 }
 
@@ -117,6 +151,12 @@ int publishOutput(StagedOutput& prepared, const LegacyConversion& conversion)
     int status = 0;
     if (endedOnRequest(output, status))
         return status;
+    // Nothing may have cut it or made a hole in it since it was checked.
+    if (auto why = prepared.changedSinceChecked()) {
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        say(output, *why);
+        return 1;
+    }
     std::string error;
     const bool named = prepared.commit(output, conversion.overwrite, error);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);

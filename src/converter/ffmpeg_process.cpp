@@ -41,7 +41,7 @@ void setTerminationRequests(void (*handler)(int))
 
 // In the forked child, until it runs ffmpeg.
 [[noreturn]] void becomeFfmpeg(char* const* argv, pid_t parent, int failureFd, const sigset_t& mask,
-                               int inputFd, int errorFd)
+                               int inputFd, int errorFd, const Confinement* confinement)
 {
     if (inputFd >= 0)
         ::dup2(inputFd, STDIN_FILENO);
@@ -57,18 +57,37 @@ void setTerminationRequests(void (*handler)(int))
     ::sigprocmask(SIG_SETMASK, &childMask, nullptr);
     // ffmpeg never outlives us, even when we are killed.
     dieWithParent(parent);
-    execOrReport(argv, failureFd, true);
+    if (confinement != nullptr) {
+        // Told apart from a failed exec by its sign.
+        if (const int error = confinement->applyInChild(); error != 0) {
+            const int failed = -error;
+            [[maybe_unused]] const ssize_t written = ::write(failureFd, &failed, sizeof failed);
+            ::_exit(127);
+        }
+    }
+    execOrReport(argv, failureFd, confinement == nullptr);
+}
+
+StartedFfmpeg notFound()
+{
+    std::fputs("avf.dll: ffmpeg was not found; install ffmpeg to convert files\n", stderr);
+    return {-1, 127};
 }
 
 } // namespace
 
-StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd, int errorFd)
+StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd, int errorFd,
+                          const std::string& program, const Confinement* confinement)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    if (confinement != nullptr)
+        argv.front() = const_cast<char*>(program.c_str());
 
+    if (confinement != nullptr && program.empty())
+        return notFound();
     int failure[2];
     if (::pipe2(failure, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(errno));
@@ -80,10 +99,18 @@ StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd
     for (const int signal : TerminationRequests)
         sigaddset(&requests, signal);
     ::sigprocmask(SIG_BLOCK, &requests, &previous);
+    // A request that came before ffmpeg would start keeps it from starting.
+    if (requested != 0) {
+        const int status = 128 + requested;
+        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        ::close(failure[0]);
+        ::close(failure[1]);
+        return {-1, status};
+    }
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0)
-        becomeFfmpeg(argv.data(), parent, failure[1], previous, inputFd, errorFd);
+        becomeFfmpeg(argv.data(), parent, failure[1], previous, inputFd, errorFd, confinement);
     const int forkError = errno;
     ::close(failure[1]);
     if (pid > 0)
@@ -96,10 +123,12 @@ StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd
         if (pid > 0)
             ::waitpid(pid, nullptr, 0);
     }
-    if (error == ENOENT) {
-        std::fputs("avf.dll: ffmpeg was not found; install ffmpeg to convert files\n", stderr);
+    if (error < 0) {
+        std::fprintf(stderr, "avf.dll: cannot confine ffmpeg: %s\n", std::strerror(-error));
         return {-1, 127};
     }
+    if (error == ENOENT)
+        return notFound();
     if (error != 0) {
         std::fprintf(stderr, "avf.dll: cannot run ffmpeg: %s\n", std::strerror(error));
         return {-1, 127};
@@ -147,9 +176,10 @@ sigset_t requestSignals()
     return signals;
 }
 
-int runFfmpeg(const std::vector<std::string>& arguments)
+int runFfmpeg(const std::vector<std::string>& arguments, const std::string& program,
+              const Confinement* confinement)
 {
-    const StartedFfmpeg started = startFfmpeg(arguments);
+    const StartedFfmpeg started = startFfmpeg(arguments, -1, -1, program, confinement);
     return started.pid > 0 ? awaitFfmpeg(started.pid) : started.status;
 }
 

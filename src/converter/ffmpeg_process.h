@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "exec/confinement.h"
+
 #include <csignal>
 #include <string>
 #include <sys/types.h>
@@ -13,7 +15,8 @@ namespace drevolk {
 // is killed when we die, however we die.
 // Returns its exit status; 128 + the signal when one ended it; 127 and a message when it could not
 // be started.
-int runFfmpeg(const std::vector<std::string>& arguments);
+int runFfmpeg(const std::vector<std::string>& arguments, const std::string& program = {},
+              const Confinement* confinement = nullptr);
 
 // ffmpeg started, or the exit status that says why it was not.
 struct StartedFfmpeg {
@@ -22,9 +25,11 @@ struct StartedFfmpeg {
 };
 
 // The start of runFfmpeg; `inputFd` and `errorFd`, when given, become ffmpeg's standard input
-// and error.
+// and error. With `confinement`, `program` is run confined by it instead of ffmpeg from the PATH.
+// Not started once a termination request has come.
 StartedFfmpeg startFfmpeg(const std::vector<std::string>& arguments, int inputFd = -1,
-                          int errorFd = -1);
+                          int errorFd = -1, const std::string& program = {},
+                          const Confinement* confinement = nullptr);
 
 // The rest of runFfmpeg: waits for ffmpeg's end and gives its exit status.
 int awaitFfmpeg(pid_t pid);

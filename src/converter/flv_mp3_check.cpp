@@ -57,8 +57,9 @@ public:
                     request.sourceFd < 0, request.outputFd)
     {
         readings_.start(
-            [this, path = request.sourceFd >= 0 ? std::string() : request.sourcePath] {
-                source_ = measureSource(path);
+            [this, path = request.sourceFd >= 0 ? std::string() : request.sourcePath,
+             measured = request.sourceSeconds] {
+                source_ = measured ? SourceMeasure{*measured, std::nullopt} : measureSource(path);
             },
             [this] { output_ = measureMadeMp3(readings_.output(), outputFd_, asked_); });
     }
@@ -171,7 +172,7 @@ std::optional<std::string> checkMp3FromFlv(const std::string& source, const std:
     const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return "the output cannot be read: " + std::string(std::strerror(errno));
-    auto check = followMp3FromFlv({source, -1, fd, made, asked}, other);
+    auto check = followMp3FromFlv({source, -1, fd, made, asked, std::nullopt}, other);
     auto why = check->verdict();
     check.reset();
     ::close(fd);

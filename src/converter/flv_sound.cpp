@@ -13,9 +13,7 @@ constexpr std::size_t TrailerBytes = 4;
 constexpr unsigned char SoundTag = 8;
 constexpr unsigned char PictureTag = 9;
 constexpr unsigned char ScriptTag = 18;
-constexpr unsigned SoundFormatAac = 10;
 constexpr std::size_t MaxDoubts = 64;
-constexpr unsigned char AacConfiguration = 0;
 
 std::uint32_t bigEndian(const unsigned char* bytes, int count)
 {
@@ -23,18 +21,6 @@ std::uint32_t bigEndian(const unsigned char* bytes, int count)
     for (int i = 0; i < count; ++i)
         value = (value << 8) | bytes[i];
     return value;
-}
-
-// Uncompressed sound says its length by its size; for other formats it is left to the stamps.
-std::int64_t pcmMicroseconds(unsigned char flags, std::uint32_t bodySize)
-{
-    const unsigned format = flags >> 4;
-    if (format != 0 && format != 3)
-        return 0;
-    static constexpr double Rates[] = {5512.5, 11025, 22050, 44100};
-    const unsigned frameBytes = ((flags & 2) != 0 ? 2 : 1) * ((flags & 1) != 0 ? 2 : 1);
-    const double frames = static_cast<double>((bodySize - 1) / frameBytes);
-    return static_cast<std::int64_t>(frames * 1e6 / Rates[(flags >> 2) & 3]);
 }
 
 } // namespace
@@ -175,7 +161,7 @@ void FlvSoundScanner::takeTagHeader()
     const std::uint32_t stamp = bigEndian(&held_[4], 3) | (std::uint32_t{held_[7]} << 24);
     if (type == SoundTag && tagSize_ > 0) {
         pending_ = Packet{std::int64_t{stamp} * 1000, 0};
-        expect(Step::SoundStart, std::min<std::size_t>(tagSize_, 2));
+        expect(Step::SoundStart, std::min<std::size_t>(tagSize_, FlvPacketLength::StartBytes));
         return;
     }
     expect(Step::Trailer, TrailerBytes, tagSize_);
@@ -183,11 +169,11 @@ void FlvSoundScanner::takeTagHeader()
 
 void FlvSoundScanner::takeSoundStart()
 {
-    const unsigned char flags = held_[0];
-    if (flags >> 4 == SoundFormatAac && held_.size() > 1 && held_[1] == AacConfiguration)
-        pending_.reset();
+    const auto length = packetLength_.microseconds(held_.data(), tagSize_);
+    if (length)
+        pending_->durationMicroseconds = *length;
     else
-        pending_->durationMicroseconds = pcmMicroseconds(flags, tagSize_);
+        pending_.reset();
     expect(Step::Trailer, TrailerBytes, tagSize_ - held_.size());
 }
 

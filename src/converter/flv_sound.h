@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/packet_length.h"
 #include "converter/sound_length.h"
 
 #include <cstddef>
@@ -12,8 +13,9 @@
 namespace drevolk {
 
 // The sound packets of an FLV stream, read as its bytes come, in order, without libav: the check
-// needs no more than their stamps, so only tag headers, the first bytes of sound tags and tag
-// trailers are looked at, and the rest may be passed over unseen (`skippable`).
+// needs no more than their stamps and lengths, so only tag headers, the first bytes of sound tags
+// (which say, by codec, how long each lasts) and tag trailers are looked at, and the rest may be
+// passed over unseen (`skippable`).
 // Damage is read as ffmpeg reads it, so that what is measured is what ffmpeg converts: a sound tag
 // whose trailer does not give its size back is not counted. A tag of no known type (stray bytes)
 // is passed over by its size when the stream ends within it, and everything after it is lost;
@@ -71,7 +73,9 @@ private:
     std::uint32_t tagSize_ = 0;
     std::optional<Packet> pending_;
     bool counted_ = false;
-    SoundLength length_{1'000'000};
+    FlvPacketLength packetLength_;
+    // Stamps in milliseconds.
+    SoundLength length_{1'000'000, 1'000};
 };
 
 } // namespace drevolk

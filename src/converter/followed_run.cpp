@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <strings.h>
 #include <unistd.h>
 
 namespace drevolk {
@@ -28,19 +26,11 @@ std::optional<int> figure(const std::optional<std::string>& value)
     return read;
 }
 
-bool makesMp3(const LegacyConversion& conversion)
-{
-    if (conversion.formatNamed())
-        return conversion.format == "mp3";
-    const std::string extension = std::filesystem::path(*conversion.output).extension().string();
-    return extension.size() == 4 && ::strncasecmp(extension.c_str(), ".mp3", 4) == 0;
-}
-
 } // namespace
 
 FollowedRun::FollowedRun(LegacyConversion& conversion, const StagedOutput& staged,
-                         bool sourceOnStdin)
-    : conversion_(conversion), staged_(staged), sourceOnStdin_(sourceOnStdin),
+                         bool sourceOnStdin, const ConfinedFfmpeg& ffmpeg)
+    : conversion_(conversion), staged_(staged), sourceOnStdin_(sourceOnStdin), ffmpeg_(ffmpeg),
       messages_(staged.target(), *conversion.output)
 {
 }
@@ -57,7 +47,8 @@ int FollowedRun::run()
     // Fed on standard input, ffmpeg reads it itself: every byte of the video passes through the
     // kernel once, and the check reads only the tags it needs of the source's file.
     const StartedFfmpeg started =
-        startFfmpeg(conversion_.ffmpegArguments, -1, messages_.ffmpegEnd());
+        startFfmpeg(conversion_.ffmpegArguments, -1, messages_.ffmpegEnd(), ffmpeg_.program,
+                    ffmpeg_.confinement.get());
     messages_.started();
     if (started.pid < 0)
         return started.status;
@@ -87,8 +78,9 @@ void FollowedRun::startCheck()
     }
     const AskedSound asked{figure(conversion_.sampleRate), figure(conversion_.channels)};
     const std::string sourcePath = sourceOnStdin_ ? "" : conversion_.inputs.front();
-    const FollowRequest request{sourcePath, sourceOnStdin_ ? ArrivingSourceFd : -1, outputFd_,
-                                staged_.target(), asked};
+    const FollowRequest request{sourcePath, sourceOnStdin_ ? ArrivingSourceFd : -1,
+                                outputFd_,  staged_.target(),
+                                asked,      ffmpeg_.sourceSeconds};
     if (makesMp3(conversion_))
         check_ = followMp3FromFlv(request, &moduleSourceMeasure);
     else

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "converter/confined_ffmpeg.h"
 #include "converter/ffmpeg_messages.h"
 #include "converter/legacy_options.h"
 #include "converter/sound_following.h"
@@ -16,7 +17,9 @@ namespace drevolk {
 // on standard input, the output read as ffmpeg writes it, and ffmpeg's messages passed on.
 class FollowedRun {
 public:
-    FollowedRun(LegacyConversion& conversion, const StagedOutput& staged, bool sourceOnStdin);
+    // `ffmpeg` outlives the run.
+    FollowedRun(LegacyConversion& conversion, const StagedOutput& staged, bool sourceOnStdin,
+                const ConfinedFfmpeg& ffmpeg);
     FollowedRun(const FollowedRun&) = delete;
     FollowedRun& operator=(const FollowedRun&) = delete;
     ~FollowedRun();
@@ -37,6 +40,7 @@ private:
     LegacyConversion& conversion_;
     const StagedOutput& staged_;
     const bool sourceOnStdin_;
+    const ConfinedFfmpeg& ffmpeg_;
     FfmpegMessages messages_;
     int outputFd_ = -1;
     std::unique_ptr<SoundFollower> check_;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <string_view>
+#include <strings.h>
 
 namespace drevolk {
 
@@ -141,6 +143,16 @@ LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArgu
         }
     }
     return conversion;
+}
+
+bool makesMp3(const LegacyConversion& conversion)
+{
+    if (conversion.formatNamed())
+        return conversion.format == "mp3";
+    if (!conversion.output)
+        return false;
+    const std::string extension = std::filesystem::path(*conversion.output).extension().string();
+    return extension.size() == 4 && ::strncasecmp(extension.c_str(), ".mp3", 4) == 0;
 }
 
 } // namespace drevolk

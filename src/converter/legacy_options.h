@@ -28,6 +28,9 @@ struct LegacyConversion {
     std::optional<std::string> channels;
 };
 
+// Whether the conversion makes an MP3: its format says so, or else its output's name.
+bool makesMp3(const LegacyConversion& conversion);
+
 LegacyConversion readLegacyConversion(const std::vector<std::string>& legacyArguments);
 
 } // namespace drevolk

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "converter/confined_ffmpeg.h"
 #include "converter/conversion.h"
 #include "converter/ffmpeg_process.h"
 #include "converter/legacy_options.h"
@@ -72,8 +73,16 @@ int main(int argc, char** argv)
     drevolk::noteTerminationRequests();
     drevolk::LegacyConversion conversion =
         drevolk::readLegacyConversion(std::vector<std::string>(argv + 1, argv + argc));
-    if (!conversion.output)
-        return drevolk::runFfmpeg(conversion.ffmpegArguments);
+    if (!conversion.output) {
+        std::string error;
+        const auto ffmpeg = drevolk::confineReading(conversion, error);
+        if (!ffmpeg) {
+            std::fprintf(stderr, "avf.dll: %s\n", error.c_str());
+            return 1;
+        }
+        return drevolk::runFfmpeg(conversion.ffmpegArguments, ffmpeg->program,
+                                  ffmpeg->confinement.get());
+    }
     const bool sourceOnStdin =
         std::getenv(std::string(drevolk::SourceOnStdinName).c_str()) != nullptr;
     if (sourceOnStdin && !takeSourceFromStdin(conversion))

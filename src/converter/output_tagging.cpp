@@ -17,6 +17,11 @@ std::string tagRoomBytes(const Mp3Tags& tags)
 bool tagOutput(const StagedOutput& made, const Mp3Tags& tags, std::string& notice,
                std::string& error)
 {
+    // A source frame cannot name an empty address: the MP3 is kept as it is.
+    if (tags.source.empty()) {
+        notice = "no source address was handed over";
+        return true;
+    }
     const auto failure = writeTagsInRoom(made.target(), tags);
     if (!failure)
         return true;

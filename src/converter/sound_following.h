@@ -25,6 +25,8 @@ struct FollowRequest {
     // The same output, to be opened again once it is whole.
     std::string outputPath;
     AskedSound asked;
+    // The whole source's sound, in seconds, when it was measured already.
+    std::optional<double> sourceSeconds;
 };
 
 // Checks ffmpeg's output while ffmpeg writes it, so little is left to read when it ends: the output

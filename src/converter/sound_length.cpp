@@ -12,19 +12,25 @@ void SoundLength::add(std::optional<std::int64_t> start, std::int64_t duration)
         previousStart_.reset();
         return;
     }
-    if (previousStart_) {
-        const std::int64_t step = *start - *previousStart_;
-        const std::int64_t limit = expected() > 0 ? 2 * expected() : second_;
-        if (step >= 0 && step <= limit) {
-            total_ += step;
-            step_ = step;
-        }
-        else {
-            total_ += expected();
-        }
-    }
+    if (previousStart_)
+        total_ += counted(*start - *previousStart_);
     previousStart_ = start;
     previousDuration_ = std::max<std::int64_t>(duration, 0);
+}
+
+std::int64_t SoundLength::counted(std::int64_t step)
+{
+    if (previousDuration_ > 0) {
+        if (step >= 0 && step + precision_ < previousDuration_)
+            return step + precision_;
+        return previousDuration_;
+    }
+    const std::int64_t limit = expected() > 0 ? 2 * expected() : second_;
+    if (step >= 0 && step <= limit) {
+        step_ = step;
+        return step;
+    }
+    return expected();
 }
 
 std::int64_t SoundLength::total() const

@@ -144,6 +144,37 @@ std::unique_ptr<StagedOutput> StagedOutput::createFor(const std::string& output,
     return std::unique_ptr<StagedOutput>(new StagedOutput(-1, hidden, hidden));
 }
 
+std::optional<off_t> StagedOutput::size() const
+{
+    struct stat status = {};
+    if (::stat(target_.c_str(), &status) != 0)
+        return std::nullopt;
+    return status.st_size;
+}
+
+std::optional<std::string> StagedOutput::changedSince(std::optional<off_t> bytes) const
+{
+    const int fd = ::open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || !bytes) {
+        const std::string why = lastError("the output cannot be read again");
+        if (fd >= 0)
+            ::close(fd);
+        return why;
+    }
+    struct stat status = {};
+    std::optional<std::string> why;
+    if (::fstat(fd, &status) != 0)
+        why = lastError("the output cannot be read again");
+    else if (status.st_size != *bytes)
+        why = "the output changed after it was checked: it holds " +
+              std::to_string(status.st_size) + " bytes, not " + std::to_string(*bytes);
+    else if (const off_t hole = ::lseek(fd, 0, SEEK_HOLE); hole >= 0 && hole < status.st_size)
+        why = "the output changed after it was checked: it has a hole at byte " +
+              std::to_string(hole);
+    ::close(fd);
+    return why;
+}
+
 bool StagedOutput::commit(const std::string& output, bool replace, std::string& error)
 {
     committed_ = hiddenPath_.empty() ? commitUnnamed(output, replace, error)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace drevolk {
 
@@ -29,6 +31,14 @@ public:
     // The descriptor ffmpeg must inherit for `target` to reach the file; -1 when it has a name.
     int inheritedFd() const { return fd_; }
 
+    // The target's size now; nothing when it cannot be told.
+    std::optional<off_t> size() const;
+    // Why the target is not `bytes` long, every byte written (no hole); nothing when it is.
+    std::optional<std::string> changedSince(std::optional<off_t> bytes) const;
+    // The size the check found, held for changedSinceChecked.
+    void noteChecked(std::optional<off_t> bytes) { checkedBytes_ = bytes; }
+    std::optional<std::string> changedSinceChecked() const { return changedSince(checkedBytes_); }
+
     // Gives the output its name in one step: an earlier file of that name stays whole until then,
     // and is kept when `replace` is false. False with `error` set when it could not.
     bool commit(const std::string& output, bool replace, std::string& error);
@@ -43,6 +53,7 @@ private:
     std::string target_;
     std::string hiddenPath_;
     bool committed_ = false;
+    std::optional<off_t> checkedBytes_;
 };
 
 } // namespace drevolk

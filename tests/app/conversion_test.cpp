@@ -257,6 +257,8 @@ TEST_F(ConversionHandOff, TheMp3IsNamedTaggedAndFlushedBeforeTheFlvGoes)
         const ScopedVariable recordTo("DREVOLK_RECORD", record);
         const ScopedVariable lookFor("DREVOLK_RECORD_TITLE", title);
         const ScopedVariable watch("DREVOLK_RECORD_WATCH", flv);
+        // The recorder inside the converter writes its record outside the download folder.
+        const ScopedVariable open("DREVOLK_WITHOUT_LANDLOCK", "1");
         emit downYouTube.DownloadComplete(1, flv);
     }
     tickUntilComplete();

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace drevolk::test {
 
@@ -43,6 +44,8 @@ using Edit = std::function<void(Flv&, const Flv& second)>;
 struct Row {
     const char* name;
     Edit edit;
+    // Made from the clip whose sound is AAC rather than MP3.
+    bool aac = false;
 };
 
 std::vector<FlvTag*> soundTags(Flv& flv)
@@ -54,7 +57,25 @@ std::vector<FlvTag*> soundTags(Flv& flv)
     return sound;
 }
 
+// Drops the sound packets for which `lost` says so, given their index among the sound packets.
+void loseSoundPackets(Flv& flv, const std::function<bool(int)>& lost)
+{
+    int index = 0;
+    std::erase_if(flv.tags,
+                  [&](const FlvTag& tag) { return tag.type == FlvTag::Sound && lost(index++); });
+}
+
 const Row Rows[] = {
+    {"every 10th sound packet lost",
+     [](Flv& flv, const Flv&) { loseSoundPackets(flv, [](int i) { return i % 10 == 9; }); }},
+    {"2 % of the sound packets lost at random",
+     [](Flv& flv, const Flv&) {
+         std::mt19937 random(2);
+         std::bernoulli_distribution lost(0.02);
+         loseSoundPackets(flv, [&](int) { return lost(random); });
+     }},
+    {"AAC, every 4th sound packet lost",
+     [](Flv& flv, const Flv&) { loseSoundPackets(flv, [](int i) { return i % 4 == 3; }); }, true},
     {"the sound drops out for 2 s of 12",
      [](Flv& flv, const Flv&) {
          std::erase_if(flv.tags, [](const FlvTag& tag) {
@@ -95,6 +116,7 @@ protected:
     {
         ASSERT_TRUE(makeFlvClip(folder.file("clip.flv"), 12, 22050, 1));
         ASSERT_TRUE(makeFlvClip(folder.file("other.flv"), 12, 44100, 2));
+        ASSERT_TRUE(makeFlvClip(folder.file("aac.flv"), 12, 44100, 2, "aac"));
     }
 
     // avf.dll's status; its standard error in `errors`.
@@ -144,9 +166,10 @@ TEST_F(AvfOddSources, EachGivesTheMp3ThatFfmpegAloneMakesOfIt)
 {
     const Flv clip = readFlv(contentOf(folder.file("clip.flv")));
     const Flv other = readFlv(contentOf(folder.file("other.flv")));
+    const Flv aac = readFlv(contentOf(folder.file("aac.flv")));
     for (const Row& row : Rows) {
         SCOPED_TRACE(row.name);
-        Flv edited = clip;
+        Flv edited = row.aac ? aac : clip;
         row.edit(edited, other);
         const std::string source = folder.file("odd.flv");
         writeFile(source, writeFlv(edited));

@@ -5,11 +5,16 @@
 //   fsync-folder  fsync of a folder fails (EIO)
 //   fsync-wait    fsync of a file first creates the file DREVOLK_TEST_MARK, then waits 2 s
 //   tag-write     pwrite fails (EIO): only the tag is written that way
+//   request-before-ffmpeg
+//                 a termination request comes as the filter for ffmpeg is made, after requests
+//                 are noted and before ffmpeg would start
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,4 +64,12 @@ extern "C" __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const
                                                                    size_t size, off_t offset)
 {
     return pwrite(fd, data, size, offset);
+}
+
+extern "C" __attribute__((visibility("default"))) int memfd_create(const char* name,
+                                                                   unsigned int flags)
+{
+    if (faultIs("request-before-ffmpeg"))
+        ::raise(SIGTERM);
+    return next<int (*)(const char*, unsigned int)>("memfd_create")(name, flags);
 }

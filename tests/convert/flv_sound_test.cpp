@@ -5,6 +5,7 @@
 #include "converter/flv_sound.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -83,6 +84,15 @@ const Row Rows[] = {
              soundTag(flv, i).strayBefore = strayTag(0xffffff);
      },
      30 * StepMs / 1000.0},
+    {"a stray tag that reads as sound after a tag whose trailer does not fit",
+     [](Flv& flv) {
+         soundTag(flv, 60).trailer = 7;
+         // Type 0x28: its low five bits say sound; only a search that wants every field as a
+         // muxer writes it passes over it.
+         flv.tags[2 * 61].strayBefore =
+             std::string("\x28\xff\xff\x00", 4) + std::string(7, '\0') + std::string(100, '\xab');
+     },
+     SoundTags* StepMs / 1000.0},
     {"stray bytes, the stream reaching past the size they give",
      [](Flv& flv) { soundTag(flv, 60).strayBefore = strayTag(256); }, SoundTags* StepMs / 1000.0},
     {"an AAC configuration is no sound",
@@ -94,7 +104,8 @@ const Row Rows[] = {
          for (FlvTag& tag : flv.tags)
              tag.stamp += 5000;
      },
-     SoundTags* StepMs / 1000.0},
+     // Each AAC packet holds 1024 samples, at the configured 44100 Hz.
+     SoundTags * 1024 / 44100.0},
     {"one tag of uncompressed sound says its own length",
      [](Flv& flv) {
          // Little-endian PCM, 44 kHz, 16 bits, stereo: one second.
@@ -128,6 +139,55 @@ TEST(FlvSoundScanner, MeasuresWhatFfmpegConvertsHoweverTheBytesAreHandedOver)
                     EXPECT_NEAR(*seconds, *row.seconds, 0.0005);
                 }
             }
+        }
+    }
+}
+
+// A sound whose packets say how long they are, by codec: each counts for its own length, so a lost
+// packet adds nothing, and the stamps (rounded to milliseconds) take nothing away.
+TEST(FlvSoundScanner, CountsEachPacketForItsCodecsLengthSoALostOneAddsNothing)
+{
+    const struct {
+        const char* codec;
+        // The sound tag's body, its flags byte first.
+        std::string body;
+        // Samples per packet, at `rate`.
+        double samples;
+        double rate;
+    } codecs[] = {
+        {"MP3, MPEG-1 layer III at 128 kbit/s",
+         std::string("\x2f\xff\xfb\x90\x00", 5) + std::string(413, '\x55'), 1152, 44100},
+        {"MP3, MPEG-2 layer III at 64 kbit/s, two frames a packet",
+         std::string("\x2b\xff\xf3\x80\x00", 5) + std::string(2 * 208 - 4, '\x55'), 2 * 576, 22050},
+        {"AAC", std::string("\xaf\x01", 2) + std::string(300, '\x21'), 1024, 44100},
+        {"Nellymoser at 8 kHz", '\x52' + std::string(4 * 64, '\x33'), 4 * 256, 8000},
+        {"ADPCM, one block of 3-bit codes", std::string("\x1a\x40", 2) + std::string(1538, '\x11'),
+         4096, 22050},
+        {"G.711 A-law", '\x72' + std::string(800, '\x44'), 800, 8000},
+        {"uncompressed", '\x3f' + std::string(4 * 2205, '\0'), 2205, 44100},
+    };
+    for (const auto& codec : codecs) {
+        const double packetSeconds = codec.samples / codec.rate;
+        for (const int lostEvery : {0, 10, 4}) {
+            SCOPED_TRACE(std::string(codec.codec) + ", every " + std::to_string(lostEvery) +
+                         "th packet lost");
+            Flv flv;
+            flv.opening = std::string("FLV\x01\x04\x00\x00\x00\x09\x00\x00\x00\x00", 13);
+            // AAC's configuration, which other codecs' readers pass over as a packet.
+            if (codec.body[0] == '\xaf')
+                flv.tags.push_back({FlvTag::Sound, 0, std::string("\xaf\x00\x12\x10", 4), {}, {}});
+            int kept = 0;
+            for (int i = 0; i < SoundTags; ++i) {
+                if (lostEvery > 0 && i % lostEvery == lostEvery - 1)
+                    continue;
+                const auto stamp =
+                    static_cast<std::uint32_t>(std::lround(i * packetSeconds * 1000));
+                flv.tags.push_back({FlvTag::Sound, stamp, codec.body, {}, {}});
+                ++kept;
+            }
+            const FlvSoundScanner scanner = scan(writeFlv(flv), 4096, true);
+            ASSERT_TRUE(scanner.soundSeconds());
+            EXPECT_NEAR(*scanner.soundSeconds(), kept * packetSeconds, 0.002);
         }
     }
 }

@@ -26,7 +26,8 @@ std::string contentOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool makeFlvClip(const std::string& path, int seconds, int rate, int channels)
+bool makeFlvClip(const std::string& path, int seconds, int rate, int channels,
+                 const std::string& codec)
 {
     const std::string length = std::to_string(seconds);
     return runTool("ffmpeg", {"-nostdin",
@@ -43,7 +44,7 @@ bool makeFlvClip(const std::string& path, int seconds, int rate, int channels)
                               "-c:v",
                               "flv1",
                               "-c:a",
-                              "libmp3lame",
+                              codec,
                               "-ar",
                               std::to_string(rate),
                               "-ac",

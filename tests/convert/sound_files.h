@@ -13,9 +13,11 @@ namespace drevolk::test {
 int runTool(const std::string& program, const std::vector<std::string>& arguments);
 std::string contentOf(const std::string& path);
 
-// An FLV at `path` as the site serves them: a tone in MP3 at `rate` Hz and `channels` beside a
-// picture, `seconds` long. False when ffmpeg is missing or failed.
-bool makeFlvClip(const std::string& path, int seconds, int rate, int channels);
+// An FLV at `path` as the site serves them: a tone in MP3 (or the sound `codec` ffmpeg names) at
+// `rate` Hz and `channels` beside a picture, `seconds` long. False when ffmpeg is missing or
+// failed.
+bool makeFlvClip(const std::string& path, int seconds, int rate, int channels,
+                 const std::string& codec = "libmp3lame");
 
 // Real sound files made once by ffmpeg for a test program: an FLV as the site served them (a
 // tone in mono MP3 at 22050 Hz beside a picture) and MP3s made of it.

@@ -11,6 +11,8 @@ mkdir "$work/tools"
 printf '#!/bin/sh\nexec %s -re "$@"\n' "$(command -v ffmpeg)" >"$work/tools/ffmpeg"
 chmod +x "$work/tools/ffmpeg"
 export PATH="$work/tools:$PATH"
+# A script that runs ffmpeg is more than the confined ffmpeg may run.
+export DREVOLK_WITHOUT_LANDLOCK=1
 
 ways=(close-image TERM INT HUP KILL)
 start_site_for_ways "Left by" "$work/long.flv" "${ways[@]}"
