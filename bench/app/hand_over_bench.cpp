@@ -20,6 +20,7 @@
 #include "instance/hand_over_message.h"
 #include "instance/hand_over_server.h"
 #include "instance/instance_claim.h"
+#include "store/line_store.h"
 #include "timed_application.h"
 
 #include <QElapsedTimer>
@@ -110,9 +111,10 @@ int main(int argc, char** argv)
     PosixProcessLauncher converterLauncher;
     const std::string logPath = appFolder + "/jobs.log";
     JobLog log(logPath);
+    LineStore store(appFolder + "/line.db", log);
     Form1 form(controls.lend(time1, Timer1, messageBox, eventPump),
                {Wsc, downYouTube, converterLauncher},
-               {appFolder, DownloadFolders::besideProgram(appFolder), log});
+               {appFolder, DownloadFolders::besideProgram(appFolder), log, store});
     form.Form_Load();
 
     InstanceClaim window =

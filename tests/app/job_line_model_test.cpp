@@ -9,6 +9,7 @@
 #include "convert/process_launcher.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
+#include "store/line_store.h"
 #include "support/manual_timer.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
@@ -187,7 +188,7 @@ struct Window : HeadlessControlSet {
         : Wsc(socket), downYouTube(facility, messageBox),
           form(lend(time1, Timer1, messageBox, eventPump),
                Form1Components{Wsc, downYouTube, launcher},
-               {appFolder.path(), DownloadFolders::besideProgram(appFolder.path(), {}), log})
+               {appFolder.path(), DownloadFolders::besideProgram(appFolder.path(), {}), log, store})
     {
         std::ofstream(appFolder.file("avf.dll")) << "";
         txturl.setText("http://");
@@ -205,6 +206,7 @@ struct Window : HeadlessControlSet {
     DownYouTube downYouTube;
     ModelLauncher launcher;
     JobLog log{appFolder.file("jobs.log")};
+    LineStore store{appFolder.file("line.db"), log};
     Form1 form;
 };
 

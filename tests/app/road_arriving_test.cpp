@@ -11,6 +11,7 @@
 #include "fetch/system_tcp_socket.h"
 #include "fetch/wexws_http.h"
 #include "fixtures/standin_site.h"
+#include "store/line_store.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
@@ -139,9 +140,10 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
         DownYouTube downYouTube(readFacility, messageBox);
         CountingLauncher launcher;
         JobLog log(appFolder.file("state/jobs.log"));
-        Form1 form(controls.lend(time1, Timer1, messageBox, eventPump),
-                   {Wsc, downYouTube, launcher},
-                   {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log});
+        LineStore store(appFolder.file("state/line.db"), log);
+        Form1 form(
+            controls.lend(time1, Timer1, messageBox, eventPump), {Wsc, downYouTube, launcher},
+            {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log, store});
         form.Form_Load();
         if (road.step == Step::CancelInTheBox)
             messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
