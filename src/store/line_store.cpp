@@ -126,11 +126,11 @@ bool LineStore::open(const std::string& path)
     return true;
 }
 
-bool LineStore::mayWrite()
+bool LineStore::mayWrite(StoreWrite what)
 {
     if (!db_)
         return false;
-    if (gate_ && !gate_()) {
+    if (gate_ && !gate_(what)) {
         idle_.stop();
         sqlite3_close(std::exchange(db_, nullptr));
         return false;
@@ -138,9 +138,9 @@ bool LineStore::mayWrite()
     return true;
 }
 
-bool LineStore::run(const char* sql, std::initializer_list<Value> values)
+bool LineStore::run(StoreWrite what, const char* sql, std::initializer_list<Value> values)
 {
-    if (!mayWrite())
+    if (!mayWrite(what))
         return false;
     Statement statement(db_, sql);
     if (!statement.get())
@@ -175,9 +175,9 @@ std::vector<KeptJob> LineStore::takeUp()
             ending.emplace_back(sqlite3_column_int64(found.get(), 0), columnBytes(found.get(), 1));
     }
     for (const auto& [id, line] : ending) {
-        if (!log_.holds(line) && (!mayWrite() || !log_.append(line)))
+        if (!log_.holds(line) && (!mayWrite(StoreWrite::EndLine) || !log_.append(line)))
             continue;
-        run("DELETE FROM jobs WHERE id = ?1", {id});
+        run(StoreWrite::EndRemove, "DELETE FROM jobs WHERE id = ?1", {id});
     }
     std::vector<KeptJob> jobs;
     Statement kept(db_, "SELECT id, address, stage, flv, title FROM jobs WHERE ending IS NULL "
@@ -191,7 +191,7 @@ std::vector<KeptJob> LineStore::takeUp()
 
 std::optional<std::int64_t> LineStore::add(const std::string& address, int stage)
 {
-    if (!run("INSERT INTO jobs(address, stage) VALUES(?1, ?2)",
+    if (!run(StoreWrite::Job, "INSERT INTO jobs(address, stage) VALUES(?1, ?2)",
              {std::string_view(address), std::int64_t{stage}}))
         return std::nullopt;
     return sqlite3_last_insert_rowid(db_);
@@ -199,13 +199,14 @@ std::optional<std::int64_t> LineStore::add(const std::string& address, int stage
 
 bool LineStore::setStage(std::int64_t id, int stage)
 {
-    return run("UPDATE jobs SET stage = ?2 WHERE id = ?1", {id, std::int64_t{stage}});
+    return run(StoreWrite::Job, "UPDATE jobs SET stage = ?2 WHERE id = ?1",
+               {id, std::int64_t{stage}});
 }
 
 bool LineStore::setFiles(std::int64_t id, int stage, const std::string& flvPath,
                          const std::string& title)
 {
-    return run("UPDATE jobs SET stage = ?2, flv = ?3, title = ?4 WHERE id = ?1",
+    return run(StoreWrite::Job, "UPDATE jobs SET stage = ?2, flv = ?3, title = ?4 WHERE id = ?1",
                {id, std::int64_t{stage}, std::string_view(flvPath), std::string_view(title)});
 }
 
@@ -213,16 +214,17 @@ bool LineStore::end(std::int64_t id, const std::string& logLine)
 {
     // Marked first: a crash after the log's write finds the mark, and the line, and only removes
     // the job; a crash before it finds the job as it was.
-    run("UPDATE jobs SET ending = ?2 WHERE id = ?1", {id, std::string_view(logLine)});
-    if (!mayWrite() || !log_.append(logLine))
+    run(StoreWrite::EndMark, "UPDATE jobs SET ending = ?2 WHERE id = ?1",
+        {id, std::string_view(logLine)});
+    if (!mayWrite(StoreWrite::EndLine) || !log_.append(logLine))
         return false;
-    run("DELETE FROM jobs WHERE id = ?1", {id});
+    run(StoreWrite::EndRemove, "DELETE FROM jobs WHERE id = ?1", {id});
     return true;
 }
 
 void LineStore::checkpoint()
 {
-    if (mayWrite())
+    if (mayWrite(StoreWrite::Checkpoint))
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 

@@ -18,6 +18,9 @@ namespace drevolk {
 
 class JobLog;
 
+// Each kind of write the store makes to the disk; a job's end makes three in turn.
+enum class StoreWrite { Job, EndMark, EndLine, EndRemove, Checkpoint };
+
 // A job as the line on disk holds it. `stage` is the window's own number for where the job was;
 // its files are known once its page has named them.
 struct KeptJob {
@@ -67,22 +70,23 @@ public:
     // Moves what the write-ahead log holds into the database; done by itself when idle.
     void checkpoint();
 
-    // Asked before each write to the disk, the store's and the job log's alike. Once it answers
-    // false, nothing more is written and the store is let go, as if its program had died there.
-    void setWriteGate(std::function<bool()> gate) { gate_ = std::move(gate); }
+    // Asked before each write to the disk, the store's and the job log's alike, with what it is.
+    // Once it answers false, nothing more is written and the store is let go, as if its program
+    // had died there.
+    void setWriteGate(std::function<bool(StoreWrite)> gate) { gate_ = std::move(gate); }
 
 private:
     bool open(const std::string& path);
-    bool mayWrite();
+    bool mayWrite(StoreWrite what);
     // Runs one statement as one transaction, ?1, ?2, ... bound to the values in turn.
     using Value = std::variant<std::int64_t, std::string_view>;
-    bool run(const char* sql, std::initializer_list<Value> values);
+    bool run(StoreWrite what, const char* sql, std::initializer_list<Value> values);
     void wroteNow();
 
     JobLog& log_;
     sqlite3* db_ = nullptr;
     std::string problem_;
-    std::function<bool()> gate_;
+    std::function<bool(StoreWrite)> gate_;
     QTimer idle_;
 };
 

@@ -109,7 +109,8 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
          paced(),
          false,
          Step::LeaveInTheBox,
-         "Interrupted",
+         // Kept for the next start, unlogged.
+         "",
          {"Song.flv"},
          1,
          0},
@@ -149,9 +150,11 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
             messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
                 form.cmdCancel_Click();
             };
+        bool left = false;
         if (road.step == Step::LeaveInTheBox)
             messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
                 form.Form_QueryUnload();
+                left = true;
             };
 
         controls.txturl.setText("http://www.youtube.com/watch?v=song");
@@ -164,10 +167,15 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
             std::ifstream file(log.path());
             return std::string(std::istreambuf_iterator<char>(file), {});
         };
-        ASSERT_TRUE(waitUntil([&] { return !logged().empty(); }, 60000))
+        const std::string outcome = road.outcome;
+        ASSERT_TRUE(waitUntil([&] { return outcome.empty() ? left : !logged().empty(); }, 60000))
             << "the job never ended; status: " << controls.SB1.SimpleText();
-        EXPECT_NE(logged().find('\t' + std::string(road.outcome) + '\t'), std::string::npos)
-            << logged();
+        if (outcome.empty()) {
+            EXPECT_EQ(logged(), "");
+            EXPECT_EQ(store.takeUp().size(), 1U);
+        }
+        else
+            EXPECT_NE(logged().find('\t' + outcome + '\t'), std::string::npos) << logged();
         EXPECT_TRUE(waitUntil([] { return descendantNames().empty(); }))
             << "a converter or ffmpeg was left running";
         std::set<std::string> files;

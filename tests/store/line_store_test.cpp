@@ -98,7 +98,7 @@ TEST_F(LineStoreTest, AnEndCutAtAnyWriteLeavesTheJobOrItsOneLine)
             const auto id = store.add("a", 4);
             ASSERT_TRUE(id);
             int writes = 0;
-            store.setWriteGate([&] { return ++writes < c.stopBefore; });
+            store.setWriteGate([&](StoreWrite) { return ++writes < c.stopBefore; });
             // True once the line is written.
             EXPECT_EQ(store.end(*id, line), c.logged);
             // Dead: nothing more reaches the disk.
