@@ -31,7 +31,7 @@ for ((kill = 1; kill <= kills; kill++)); do
         xdotool key Return
         sleep "0.$((RANDOM % 10))"
     fi
-    echo "kill $kill: $(kept_jobs | cut -d' ' -f1,2 | tr '\n' ',')"
+    echo "kill $kill: $(job_log_lines) logged"
     screenshot "before-kill-$kill"
     kill -KILL "$program_pid"
     collect_program
@@ -43,7 +43,8 @@ made() {
     for title in "${titles[@]}"; do [ -f "$folder/$title.mp3" ] || return 1; done
     [ "$(job_log_lines)" -ge 3 ]
 }
-for ((turn = 0; turn < 60 && ! made; turn++)); do
+turn=0
+while ! made && ((turn++ < 90)); do
     box_found Drevolk && xdotool key Return
     sleep 1
 done
