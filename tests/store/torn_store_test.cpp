@@ -16,8 +16,10 @@
 namespace drevolk::test {
 namespace {
 
-// Every call by which the writer or SQLite changes a file, the job log's included.
-constexpr const char* Writes = "write,pwrite64,pwritev,fdatasync,fsync,ftruncate,unlink,rename";
+// Every call by which the writer or SQLite changes a file, the job log's included. strace counts
+// each call apart, so each is killed at in turn.
+const char* const Writes[] = {"write", "pwrite64",  "pwritev", "fdatasync",
+                              "fsync", "ftruncate", "unlink",  "rename"};
 
 std::map<std::string, int> loggedAddresses(const std::string& path)
 {
@@ -46,64 +48,68 @@ TEST(TornStore, EveryStartAfterAKillAtAnyWriteReadsTheLineWhole)
         GTEST_SKIP() << "strace is not installed";
     const QString writer = QString::fromStdString(binaryFolder() + "/line_store_writer");
     int kills = 0;
-    for (int at = 1;; ++at) {
-        TempFolder folder;
-        const std::string storePath = folder.file("state/line.db");
-        const std::string logPath = folder.file("state/jobs.log");
-        QProcess run;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        // LeakSanitizer cannot look at a traced program.
-        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        run.setProcessEnvironment(environment);
-        const QString inject =
-            QStringLiteral("%1:signal=KILL:when=%2").arg(QLatin1String(Writes)).arg(at);
-        run.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
-                           QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                           QStringLiteral("trace=") + QLatin1String(Writes), QStringLiteral("-e"),
-                           QStringLiteral("inject=") + inject, writer,
-                           QString::fromStdString(storePath), QString::fromStdString(logPath)});
-        ASSERT_TRUE(run.waitForFinished(30000));
-        std::set<std::string> acknowledged;
-        std::istringstream said(run.readAllStandardOutput().toStdString());
-        for (std::string line; std::getline(said, line);)
-            if (line.rfind("ok ", 0) == 0)
-                acknowledged.insert(line.substr(3));
-        const bool killed = run.exitCode() != 0;
-        kills += killed ? 1 : 0;
+    for (const char* const call : Writes)
+        for (int at = 1;; ++at) {
+            TempFolder folder;
+            const std::string storePath = folder.file("state/line.db");
+            const std::string logPath = folder.file("state/jobs.log");
+            QProcess run;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            // LeakSanitizer cannot look at a traced program.
+            environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+            run.setProcessEnvironment(environment);
+            const QString inject =
+                QStringLiteral("%1:signal=KILL:when=%2").arg(QLatin1String(call)).arg(at);
+            run.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                               QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                               QStringLiteral("trace=") + QLatin1String(call), QStringLiteral("-e"),
+                               QStringLiteral("inject=") + inject, writer,
+                               QString::fromStdString(storePath), QString::fromStdString(logPath)});
+            ASSERT_TRUE(run.waitForFinished(30000));
+            std::set<std::string> acknowledged;
+            std::istringstream said(run.readAllStandardOutput().toStdString());
+            for (std::string line; std::getline(said, line);)
+                if (line.rfind("ok ", 0) == 0)
+                    acknowledged.insert(line.substr(3));
+            const bool killed = run.exitCode() != 0;
+            kills += killed ? 1 : 0;
 
-        JobLog log(logPath);
-        std::map<std::string, int> kept;
-        {
-            LineStore store(storePath, log);
-            ASSERT_EQ(store.problem(), "") << "after a kill at write " << at;
-            const auto jobs = store.takeUp();
-            for (std::size_t i = 0; i < jobs.size(); ++i) {
-                ++kept[jobs[i].address];
-                // Only the first may have run.
-                EXPECT_TRUE(i == 0 || jobs[i].stage == 0) << "after a kill at write " << at;
+            JobLog log(logPath);
+            std::map<std::string, int> kept;
+            {
+                LineStore store(storePath, log);
+                ASSERT_EQ(store.problem(), "") << "after a kill at " << call << " " << at;
+                const auto jobs = store.takeUp();
+                for (std::size_t i = 0; i < jobs.size(); ++i) {
+                    ++kept[jobs[i].address];
+                    // Only the first may have run.
+                    EXPECT_TRUE(i == 0 || jobs[i].stage == 0)
+                        << "after a kill at " << call << " " << at;
+                }
             }
+            const auto logged = loggedAddresses(logPath);
+            for (const std::string address : {"a", "b", "c", "d"}) {
+                const int lives = (kept.contains(address) ? kept.at(address) : 0) +
+                                  (logged.contains(address) ? logged.at(address) : 0);
+                EXPECT_LE(lives, 1) << address << " after a kill at " << call << " " << at;
+                EXPECT_TRUE(!acknowledged.contains(address) || lives == 1)
+                    << address << " after a kill at " << call << " " << at;
+            }
+            // The start that finished the line's ends left nothing more to finish.
+            const std::string logAfterFirstStart = contents(logPath);
+            {
+                LineStore store(storePath, log);
+                EXPECT_EQ(store.takeUp().size(), kept.size())
+                    << "after a kill at " << call << " " << at;
+            }
+            EXPECT_EQ(contents(logPath), logAfterFirstStart)
+                << "after a kill at " << call << " " << at;
+            if (!killed) {
+                EXPECT_EQ(acknowledged, (std::set<std::string>{"a", "b", "c", "d"}));
+                break;
+            }
+            ASSERT_LT(at, 1000) << "the writer never finished";
         }
-        const auto logged = loggedAddresses(logPath);
-        for (const std::string address : {"a", "b", "c", "d"}) {
-            const int lives = (kept.contains(address) ? kept.at(address) : 0) +
-                              (logged.contains(address) ? logged.at(address) : 0);
-            EXPECT_LE(lives, 1) << address << " after a kill at write " << at;
-            EXPECT_TRUE(!acknowledged.contains(address) || lives == 1)
-                << address << " after a kill at write " << at;
-        }
-        // The start that finished the line's ends left nothing more to finish.
-        const std::string logAfterFirstStart = contents(logPath);
-        {
-            LineStore store(storePath, log);
-            EXPECT_EQ(store.takeUp().size(), kept.size()) << "after a kill at write " << at;
-        }
-        EXPECT_EQ(contents(logPath), logAfterFirstStart) << "after a kill at write " << at;
-        if (!killed) {
-            EXPECT_EQ(acknowledged, (std::set<std::string>{"a", "b", "c", "d"}));
-            break;
-        }
-        ASSERT_LT(at, 1000) << "the writer never finished";
-    }
     // The history makes dozens of writes; each was a kill of its own.
     EXPECT_GT(kills, 20);
 }
