@@ -513,6 +513,7 @@ private:
         case Kind::Enter:
             return typed(watch(++made_), false);
         case Kind::Pump: {
+            lineMovesNextPump_ = false;
             std::optional<int> atBox;
             if (!model_.left && !model_.running && model_.ownBoxes == 0 &&
                 !model_.waiting.empty()) {
@@ -594,12 +595,16 @@ private:
         std::error_code error;
         if (std::filesystem::is_regular_file(flv, error)) {
             model_.running->stage = stage;
+            // A job ended under the box moves the line only once the box has gone.
+            lineMovesNextPump_ = stage == JobStage::Box;
             return stage == JobStage::Box ? std::optional<int>(model_.running->serial)
                                           : std::nullopt;
         }
         if (stage == JobStage::Conversion &&
-            std::filesystem::is_regular_file(mp3PathFor(flv), error))
+            std::filesystem::is_regular_file(mp3PathFor(flv), error)) {
             model_.end("Converted");
+            lineMovesNextPump_ = true;
+        }
         return std::nullopt;
     }
 
@@ -742,7 +747,7 @@ private:
         if (!inBox && model_.runs(JobStage::Conversion))
             RC_ASSERT(w_->SB1.SimpleText() == std::string(Form1::ConversionStatus));
         // Once the window's own loop has run with no box up, nothing waits behind nothing.
-        if (!inBox && !model_.left && last == Kind::Pump)
+        if (!inBox && !model_.left && last == Kind::Pump && !lineMovesNextPump_)
             RC_ASSERT(line.waiting().empty() || w_->form.jobRuns());
     }
 
@@ -765,6 +770,8 @@ private:
     std::size_t next_ = 0;
     TempFolder folder_;
     std::unique_ptr<Window> w_ = std::make_unique<Window>(folder_);
+    // The job a pump took up ended within it, so the next job starts at the next pump.
+    bool lineMovesNextPump_ = false;
     // The model as it was before the step in which the program died, until the next start.
     std::optional<Model> beforeDeath_;
     Model model_;
