@@ -59,7 +59,8 @@ protected:
     PosixProcessLauncher launcher;
     TempFolder stateFolder;
     JobLog log{stateFolder.file("drevolk/jobs.log")};
-    LineStore store{stateFolder.file("drevolk/line.db"), log};
+    // Apart from the log's folder, which a test may block.
+    LineStore store{stateFolder.file("line.db"), log};
     Form1 form;
     int completes = 0;
 };
