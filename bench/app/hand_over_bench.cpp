@@ -5,9 +5,12 @@
 //   handovers= taken= refused= failed= (what the starts were told)  arrival_s= (until the last
 //   start had its answer)  handler_ms= (longest handling of one event by the window's loop, less
 //   its wait for a processor, inside the box's loop included)  handler_event=  leave_ms= (the way
-//   out, from its start to its end)  log_lines= (lines the job log holds afterwards)
-// Exits 1 when a start went unanswered or the log does not hold one line per address taken, 3 when
-// an event's handling or the way out took longer than the bar of 50 ms.
+//   out, from its start to its end)  kept= (jobs the line on disk holds afterwards)  log_lines=
+//   take_ms= (mean time the window took to take one address, its flushed write to the store
+//   included)  store_ms= (mean time of the store's write alone, measured apart afterwards)
+// Each "ok" is sent only once the address is in the store, on the disk. Exits 1 when a start went
+// unanswered or the line on disk does not keep one job per address taken (and no log line), 3
+// when an event's handling or the way out took longer than the bar of 50 ms.
 #include "app/controls/headless_controls.h"
 #include "app/controls/qt_services.h"
 #include "app/controls/qt_timer.h"
@@ -20,6 +23,7 @@
 #include "instance/hand_over_message.h"
 #include "instance/hand_over_server.h"
 #include "instance/instance_claim.h"
+#include "store/line_store.h"
 #include "timed_application.h"
 
 #include <QElapsedTimer>
@@ -89,6 +93,19 @@ int countLines(const std::string& path)
     return lines;
 }
 
+// The mean time of one job's write to a store of its own in `folder`, flushed as a hand-over's is.
+double storeWriteMs(const std::string& folder)
+{
+    constexpr int Writes = 200;
+    JobLog log(folder + "/jobs.log");
+    LineStore store(folder + "/line.db", log);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Writes; ++i)
+        store.add("http://www.youtube.com/watch?v=apart" + std::to_string(i), 0);
+    return static_cast<double>(clock.nsecsElapsed()) / Writes / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,9 +127,10 @@ int main(int argc, char** argv)
     PosixProcessLauncher converterLauncher;
     const std::string logPath = appFolder + "/jobs.log";
     JobLog log(logPath);
+    LineStore store(appFolder + "/line.db", log);
     Form1 form(controls.lend(time1, Timer1, messageBox, eventPump),
                {Wsc, downYouTube, converterLauncher},
-               {appFolder, DownloadFolders::besideProgram(appFolder), log});
+               {appFolder, DownloadFolders::besideProgram(appFolder), log, store});
     form.Form_Load();
 
     InstanceClaim window =
@@ -121,9 +139,19 @@ int main(int argc, char** argv)
         std::fputs("hand_over_bench: no channel to serve\n", stderr);
         return 1;
     }
-    HandOverServer server(window.takeListeningSocket(), [&form](const HandOver& handOver) {
-        return handOver.address ? form.takeAddress(*handOver.address)
-                                : std::optional<std::string>();
+    std::int64_t takeNs = 0;
+    int takes = 0;
+    HandOverServer server(window.takeListeningSocket(), [&](const HandOver& handOver) {
+        if (!handOver.address)
+            return std::optional<std::string>();
+        QElapsedTimer take;
+        take.start();
+        std::optional<std::string> refusal = form.takeAddress(*handOver.address);
+        if (!refusal) {
+            takeNs += take.nsecsElapsed();
+            ++takes;
+        }
+        return refusal;
     });
 
     std::atomic<int> taken = 0, refused = 0, failed = 0, answeredStarts = 0;
@@ -163,11 +191,15 @@ int main(int argc, char** argv)
             app.stopTiming();
             const auto& handling = app.longestHandling();
             const int logLines = countLines(logPath);
+            const int kept = static_cast<int>(store.takeUp().size());
             std::printf("handovers=%d taken=%d refused=%d failed=%d arrival_s=%.1f "
-                        "handler_ms=%.1f handler_event=%s leave_ms=%.1f log_lines=%d\n",
+                        "handler_ms=%.1f handler_event=%s leave_ms=%.1f kept=%d log_lines=%d "
+                        "take_ms=%.3f store_ms=%.3f\n",
                         count, taken.load(), refused.load(), failed.load(), arrivalS,
-                        handling.ownMs(), app.longestHandlingEvent().c_str(), leaveMs, logLines);
-            if (failed.load() != 0 || logLines != taken.load())
+                        handling.ownMs(), app.longestHandlingEvent().c_str(), leaveMs, kept,
+                        logLines, takes ? static_cast<double>(takeNs) / takes / 1e6 : 0.0,
+                        storeWriteMs(appFolder + "/apart"));
+            if (failed.load() != 0 || kept != taken.load() || logLines != 0)
                 QCoreApplication::exit(1);
             else
                 QCoreApplication::exit(handling.ownMs() > BarMs || leaveMs > BarMs ? BarMissed : 0);

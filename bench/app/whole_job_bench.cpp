@@ -25,6 +25,7 @@
 #include "download/down_youtube.h"
 #include "event_loop_stall_probe.h"
 #include "fetch/wexws_http.h"
+#include "store/line_store.h"
 #include "timed_application.h"
 
 #include <QCoreApplication>
@@ -105,8 +106,9 @@ int main(int argc, char** argv)
     DownYouTube& downYouTube = components.downYouTube;
     // The bench's own log: its jobs are no user's.
     JobLog log(joinPath(appFolder, "jobs.log"));
+    LineStore store(joinPath(appFolder, "line.db"), log);
     Form1 form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
-               {appFolder, DownloadFolders::besideProgram(appFolder), log});
+               {appFolder, DownloadFolders::besideProgram(appFolder), log, store});
     form.Form_Load();
 
     QElapsedTimer clock;

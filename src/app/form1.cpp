@@ -5,6 +5,7 @@
 #include "convert/avc.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
+#include "store/line_store.h"
 
 #include <filesystem>
 
@@ -15,10 +16,9 @@ Form1::Form1(const Form1Controls& controls, const Form1Components& components, F
     : QObject(parent), controls_(controls), Wsc_(components.Wsc),
       DownYouTube_(components.downYouTube), converterLauncher_(components.converterLauncher),
       appFolder_(std::move(files.appFolder)), downloadFolders_(std::move(files.downloadFolders)),
-      jobLog_(files.jobLog),
-      line_([this](const Job& job, JobEnd end, const std::string& file, const std::string& detail) {
-          noteJobEnd(job, end, file, detail);
-      })
+      jobLog_(files.jobLog), lineStore_(files.lineStore),
+      line_(lineStore_, [this](const Job& job, JobEnd end, const std::string& file,
+                               const std::string& detail) { noteJobEnd(job, end, file, detail); })
 {
     connect(&Wsc_, &WexwsHTTP::ProgressChanged, this, &Form1::Wsc_ProgressChanged);
     connect(&Wsc_, &WexwsHTTP::RequestComplete, this, &Form1::Wsc_RequestComplete);
@@ -63,7 +63,8 @@ void Form1::noteJobEnd(const Job& job, JobEnd end, const std::string& file,
                        const std::string& detail)
 {
     std::string tooltip = detail;
-    if (!jobLog_.record(job.address, file, jobEndText(end), detail))
+    const std::string line = jobLog_.line(job.address, file, jobEndText(end), detail);
+    if (!lineStore_.end(static_cast<std::int64_t>(job.id), line))
         tooltip += std::string(tooltip.empty() ? "" : "\n") + "The job log " + jobLog_.path() +
                    " could not be written";
     // The status line keeps its fixed texts; why the job ended is one hover away.
@@ -78,16 +79,14 @@ const JobRow* Form1::runningRow() const
 void Form1::endJob(JobEnd end, const std::string& detail, const std::string& status)
 {
     const Job* job = line_.running();
-    if (job == nullptr)
+    // A job the program's end finds is kept for the next start, never ended.
+    if (job == nullptr || leaving_)
         return;
     const JobRow row = runningRow() ? *runningRow() : JobRow{.watchPage = job->address};
     while (lstDownload_.Count() > 0)
         lstDownload_.Remove(1);
     // A job that got as far as its download leaves its FLV, or its MP3 once converted.
-    const bool hasFiles = job->stage == JobStage::Box || job->stage == JobStage::Conversion;
-    const std::string& file = end == JobEnd::Converted                 ? row.mp3Path
-                              : hasFiles || end != JobEnd::Interrupted ? row.flvPath
-                                                                       : std::string();
+    const std::string& file = end == JobEnd::Converted ? row.mp3Path : row.flvPath;
     line_.end(end, file, detail);
     switch (end) {
     case JobEnd::Converted:
@@ -102,7 +101,6 @@ void Form1::endJob(JobEnd end, const std::string& detail, const std::string& sta
     case JobEnd::ConversionFailed:
         SetStatus(status.empty() ? jobEndText(end) : status);
         break;
-    case JobEnd::Interrupted:
     case JobEnd::NotStarted:
         return;
     }

@@ -21,6 +21,7 @@ namespace drevolk {
 class AVC;
 class DownYouTube;
 class JobLog;
+class LineStore;
 class ProcessLauncher;
 class WexwsHTTP;
 
@@ -54,11 +55,12 @@ struct Form1Components {
 };
 
 // What the window's logic reaches beyond its controls: the folder of the converter, where jobs'
-// files go, and the log of how each job ended.
+// files go, the log of how each job ended, and the line of jobs on disk (kept with that log).
 struct Form1Files {
     std::string appFolder;
     DownloadFolders downloadFolders;
     JobLog& jobLog;
+    LineStore& lineStore;
 };
 
 // The window's state record.
@@ -86,7 +88,7 @@ public:
     const JobList& lstDownload() const { return lstDownload_; }
     AVC* AVC1() const { return AVC1_.get(); }
 
-    // Start-up.
+    // Start-up: the window comes up, and the jobs an earlier run kept are taken up in turn.
     void Form_Load();
     void SetStatus(const std::string& text);
 
@@ -185,8 +187,14 @@ private:
     void requestLineMove();
     void moveLine();
     void startNextJob();
-    // Every job ends with the program: the running one interrupted, the waiting ones never
-    // started. Every way out passes here, once.
+    // A job kept at its box or its conversion goes on from its FLV; one whose FLV is gone starts
+    // over.
+    void takeUpKeptVideo();
+    // The video is whole under its name: the box, then the conversion.
+    void boxThenConvert(const std::string& SaveFile);
+    void startConversion(const std::string& SaveFile);
+    // Every job is kept with the program's end, the running download's bytes too, for the next
+    // start. Every way out passes here, once.
     void leave();
     // The settings of a job's conversion to MP3, on the engine.
     void setMp3Settings(const JobRow& job);
@@ -203,6 +211,7 @@ private:
     DownloadFolders downloadFolders_;
     std::string downloadFolderProblem_;
     JobLog& jobLog_;
+    LineStore& lineStore_;
     Form1State state_;
     JobList lstDownload_;
     std::unique_ptr<AVC> AVC1_;

@@ -83,6 +83,10 @@ void Form1::startNextJob()
     }
     // The detail of an earlier job would be taken for this one's.
     controls_.SB1.setToolTipText("");
+    if (line_.runs(JobStage::Box) || line_.runs(JobStage::Conversion)) {
+        takeUpKeptVideo();
+        return;
+    }
     SetStatus("Downloading");
     state_.IsConverting = false;
     // A fetch that fails at once reports it before geturl returns, and ends the job then.

@@ -28,13 +28,17 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
         return;
     row->SubItems[1] = key;
     row->SubItems[2] = "Waiting";
-    // The name is chosen once, now: the read, the converter and the log all use this path.
+    // The name is chosen once, now: the read, the converter and the log all use this path. A job
+    // taken up keeps the name it had, under which its kept bytes are found.
+    const std::string& kept = line_.running()->flvPath;
     const std::string flvPath =
-        jobFlvPath(state_.DownloadFolder, jobFileName(SaveFile, ExtractVideoId(URL)), watchPage);
+        !kept.empty() ? kept
+                      : jobFlvPath(state_.DownloadFolder,
+                                   jobFileName(SaveFile, ExtractVideoId(URL)), watchPage);
     row->flvPath = flvPath;
     row->mp3Path = mp3PathFor(flvPath);
     row->watchPage = watchPage;
-    line_.moveTo(JobStage::Download);
+    line_.listFiles(flvPath, Description);
     controls_.command1.setEnabled(true);
     DownloadYT(URL, flvPath);
 }
@@ -98,14 +102,24 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
     if (AVC1_ && arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         AVC1_->InputWhole();
     line_.moveTo(JobStage::Box);
+    boxThenConvert(SaveFile);
+}
+
+void Form1::boxThenConvert(const std::string& SaveFile)
+{
     const std::uint64_t job = line_.runningId();
     showBox("Download completed. Saving in MP3 format...", MessageStyle::Information, "Drevolk");
     controls_.command1.setPicture(Picture::Command1off);
     controls_.command1.Refresh();
-    // Cancelled, or the program left, while the box was open: the job is over, its download stays
-    // where it is.
+    // Cancelled, or the program left, while the box was open: the job is over, or kept at its
+    // box; its download stays where it is.
     if (line_.runningId() != job || leaving_)
         return;
+    startConversion(SaveFile);
+}
+
+void Form1::startConversion(const std::string& SaveFile)
+{
     line_.moveTo(JobStage::Conversion);
     state_.IsConverting = true;
     SetStatus(ConversionStatus);

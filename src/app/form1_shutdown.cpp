@@ -6,7 +6,7 @@
 namespace drevolk {
 
 // A running conversion ends with the window: the program would otherwise leave the converter
-// running with nobody to finish the job.
+// running with nobody to finish the job. The jobs stay in the line on disk.
 void Form1::Form_QueryUnload()
 {
     RemovePreviewFile();
@@ -20,43 +20,19 @@ void Form1::Form_Unload()
     AVC1_.reset();
 }
 
-namespace {
-
-// Why a job that ran was ended by the program's end, by where it was.
-const char* interruptedDetail(JobStage stage)
-{
-    switch (stage) {
-    case JobStage::Waiting:
-    case JobStage::Page:
-        return "The program was closed while its page was read";
-    case JobStage::Download:
-        return "The program was closed during the download";
-    case JobStage::Box:
-        return "The program was closed before the conversion began";
-    case JobStage::Conversion:
-        return "The program was closed during the conversion";
-    }
-    return "";
-}
-
-} // namespace
-
 void Form1::leave()
 {
     if (std::exchange(leaving_, true))
         return;
-    // Ended even when the user has cancelled it already and its end has not been seen yet.
+    // The converter goes with the window; the FLV it read stays whole under its name, and the
+    // job, kept in the line on disk, is converted at the next start.
     if (AVC1_)
         AVC1_->EndWithProgram();
     arrivingJob_.reset();
     convertingJob_.reset();
     state_.IsConverting = false;
-    // Nothing of a download still arriving is kept.
-    DownYouTube_.CancelAllDownload();
-    if (const Job* job = line_.running())
-        endJob(JobEnd::Interrupted, interruptedDetail(job->stage));
-    line_.endWaiting("The program was closed");
-    showLine();
+    // The bytes already fetched stay under their hidden name, for the next start to go on from.
+    DownYouTube_.KeepAllDownload();
 }
 
 } // namespace drevolk

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/color_hex.h"
 #include "app/form1.h"
+#include "store/line_store.h"
 
 namespace drevolk {
 
@@ -24,8 +25,15 @@ void Form1::Form_Load()
             controls_.window.setBackColor(*color);
     createConversionEngine();
     SetStatus("Ready");
-    controls_.SB1.setToolTipText(downloadFolderProblem_);
+    const std::string& storeProblem = lineStore_.problem();
+    controls_.SB1.setToolTipText(
+        downloadFolderProblem_ +
+        (downloadFolderProblem_.empty() || storeProblem.empty() ? "" : "\n") + storeProblem);
     state_.ConversionPhase = 0;
+    // What an earlier run kept goes first, from the event loop once the window is up.
+    line_.takeUp();
+    showLine();
+    requestLineMove();
 }
 
 bool Form1::adoptDownloadFolder()

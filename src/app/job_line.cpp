@@ -2,6 +2,7 @@
 #include "app/job_line.h"
 
 #include "app/address_tidying.h"
+#include "store/line_store.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,8 +22,6 @@ const char* jobEndText(JobEnd end)
         return "Conversion failed";
     case JobEnd::Cancelled:
         return "Cancelled";
-    case JobEnd::Interrupted:
-        return "Interrupted";
     case JobEnd::NotStarted:
         return "Not started";
     }
@@ -46,9 +45,23 @@ std::optional<std::string> JobLine::add(std::string tidied)
         return std::string(AlreadyInLine);
     if (waiting_.size() >= MaxWaiting)
         return std::string(LineFull);
+    // Acknowledged only once it would outlive the program.
+    const std::optional<std::int64_t> id = store_.add(tidied, static_cast<int>(JobStage::Waiting));
+    if (!id)
+        return "The address could not be kept on the disk";
     held_.insert(tidied);
-    waiting_.push_back(Job{++lastId_, std::move(tidied), JobStage::Waiting});
+    waiting_.push_back(Job{static_cast<std::uint64_t>(*id), std::move(tidied)});
     return std::nullopt;
+}
+
+void JobLine::takeUp()
+{
+    for (KeptJob& kept : store_.takeUp()) {
+        held_.insert(kept.address);
+        waiting_.push_back(Job{static_cast<std::uint64_t>(kept.id), std::move(kept.address),
+                               static_cast<JobStage>(kept.stage), std::move(kept.flvPath),
+                               std::move(kept.title)});
+    }
 }
 
 const Job* JobLine::startNext()
@@ -57,14 +70,29 @@ const Job* JobLine::startNext()
         return nullptr;
     running_ = std::move(waiting_.front());
     waiting_.pop_front();
-    running_->stage = JobStage::Page;
+    // A download taken up fetches its page again: the video's address may have expired.
+    if (!runs(JobStage::Box) && !runs(JobStage::Conversion))
+        moveTo(JobStage::Page);
     return &*running_;
 }
 
 void JobLine::moveTo(JobStage stage)
 {
-    if (running_)
-        running_->stage = stage;
+    if (!running_)
+        return;
+    running_->stage = stage;
+    store_.setStage(static_cast<std::int64_t>(running_->id), static_cast<int>(stage));
+}
+
+void JobLine::listFiles(std::string flvPath, std::string title)
+{
+    if (!running_)
+        return;
+    running_->stage = JobStage::Download;
+    running_->flvPath = std::move(flvPath);
+    running_->title = std::move(title);
+    store_.setFiles(static_cast<std::int64_t>(running_->id), static_cast<int>(JobStage::Download),
+                    running_->flvPath, running_->title);
 }
 
 void JobLine::end(JobEnd how, const std::string& file, const std::string& detail)
@@ -74,16 +102,6 @@ void JobLine::end(JobEnd how, const std::string& file, const std::string& detail
     const Job job = *std::exchange(running_, std::nullopt);
     held_.erase(job.address);
     ended_(job, how, file, detail);
-}
-
-void JobLine::endWaiting(const std::string& detail)
-{
-    while (!waiting_.empty()) {
-        const Job job = std::move(waiting_.front());
-        waiting_.pop_front();
-        held_.erase(job.address);
-        ended_(job, JobEnd::NotStarted, {}, detail);
-    }
 }
 
 } // namespace drevolk

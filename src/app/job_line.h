@@ -12,7 +12,7 @@
 
 namespace drevolk {
 
-// Where a job is in its life.
+// Where a job is in its life. The line on disk keeps it by number: a new stage goes at the end.
 enum class JobStage { Waiting, Page, Download, Box, Conversion };
 
 // How a job's life ended; each job ends exactly once.
@@ -22,7 +22,6 @@ enum class JobEnd {
     DownloadFailed,
     ConversionFailed,
     Cancelled,
-    Interrupted,
     NotStarted,
 };
 
@@ -34,7 +33,12 @@ struct Job {
     // As DOWNLOAD tidies it.
     std::string address;
     JobStage stage = JobStage::Waiting;
+    // Named once its page has arrived, and kept with it: a job taken up again reuses its names.
+    std::string flvPath{};
+    std::string title{};
 };
+
+class LineStore;
 
 // What the line says of an address it refuses.
 inline constexpr std::string_view NotAnAddress = "Not a valid YouTube Address";
@@ -43,6 +47,8 @@ inline constexpr std::string_view LineFull = "Too many addresses are waiting: 10
 
 // Every address the window took, as jobs in the order they came: at most one runs, the others
 // wait behind it. A job leaves the line only by ending, and each end is told to `ended` once.
+// The line lives in `store` too: an address joins only once it is kept there, and each move of a
+// job is kept as it is made.
 class JobLine {
 public:
     static constexpr std::size_t MaxWaiting = 1000;
@@ -50,11 +56,14 @@ public:
     using EndSink =
         std::function<void(const Job&, JobEnd, const std::string& file, const std::string& detail)>;
 
-    explicit JobLine(EndSink ended) : ended_(std::move(ended)) {}
+    JobLine(LineStore& store, EndSink ended) : store_(store), ended_(std::move(ended)) {}
 
     // Joins the end of the line, already tidied as DOWNLOAD tidies; the reason it was refused
     // otherwise.
     std::optional<std::string> add(std::string tidied);
+    // The jobs a former run kept, before any other joins: the one that ran first, at the stage
+    // it had reached, then those that waited.
+    void takeUp();
 
     // The job that runs; null when none does.
     const Job* running() const { return running_ ? &*running_ : nullptr; }
@@ -63,22 +72,23 @@ public:
     bool runs(JobStage stage) const { return running_ && running_->stage == stage; }
     const std::deque<Job>& waiting() const { return waiting_; }
 
-    // The first waiting job runs, at its page; null when one runs already or none waits.
+    // The first waiting job runs, at its page; null when one runs already or none waits. A job
+    // taken up at its box or its conversion keeps that stage, since its video is on the disk.
     const Job* startNext();
     // The running job goes on to `stage`; nothing when none runs.
     void moveTo(JobStage stage);
+    // The running job's files are named, and its download begins.
+    void listFiles(std::string flvPath, std::string title);
     // The running job ends; nothing when none runs.
     void end(JobEnd how, const std::string& file, const std::string& detail);
-    // Every waiting job ends as never started.
-    void endWaiting(const std::string& detail);
 
 private:
+    LineStore& store_;
     EndSink ended_;
     std::optional<Job> running_;
     std::deque<Job> waiting_;
     // The tidied addresses of every job in the line, running or waiting.
     std::unordered_set<std::string> held_;
-    std::uint64_t lastId_ = 0;
 };
 
 // True when the text may go to the page fetcher as a watch-page address: it holds the prefix and

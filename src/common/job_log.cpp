@@ -6,9 +6,11 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace drevolk {
 namespace {
@@ -84,28 +86,60 @@ std::string JobLog::defaultPath()
 bool JobLog::record(std::string_view address, std::string_view file, std::string_view outcome,
                     std::string_view detail)
 {
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    return record(now.toStdString(), address, file, outcome, detail);
+    return append(line(address, file, outcome, detail));
 }
 
 bool JobLog::record(std::string_view time, std::string_view address, std::string_view file,
                     std::string_view outcome, std::string_view detail)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+    return append(line(time, address, file, outcome, detail));
+}
+
+std::string JobLog::line(std::string_view address, std::string_view file, std::string_view outcome,
+                         std::string_view detail) const
+{
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    return line(now.toStdString(), address, file, outcome, detail);
+}
+
+std::string JobLog::line(std::string_view time, std::string_view address, std::string_view file,
+                         std::string_view outcome, std::string_view detail) const
+{
     std::string line = field(time) + '\t' + field(address) + '\t' + field(file) + '\t' +
                        field(outcome) + '\t' + field(detail);
     // One line never takes more than a quarter of the log, so trimming always keeps the newest.
     line.resize(std::min<std::size_t>(line.size(), static_cast<std::size_t>(maxBytes_ / 4)));
-    line += '\n';
-    {
-        std::ofstream out(path_, std::ios::binary | std::ios::app);
-        if (!(out << line).flush())
-            return false;
-    }
+    return line;
+}
+
+bool JobLog::append(std::string_view line)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
+    const std::string whole = std::string(line) + '\n';
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    // One write, so a line is never split by another writer's; on the disk before the job it
+    // ends leaves the line of jobs.
+    const bool written =
+        ::write(fd, whole.data(), whole.size()) == static_cast<ssize_t>(whole.size()) &&
+        ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (!written)
+        return false;
     std::error_code error;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path_, error));
     return !error && (size <= maxBytes_ || trim(size));
+}
+
+bool JobLog::holds(std::string_view line) const
+{
+    std::ifstream in(path_, std::ios::binary);
+    for (std::string held; std::getline(in, held);)
+        if (held == line)
+            return true;
+    return false;
 }
 
 // Keeps the newest whole lines that fill half the bound, so trimming is rare; the shortened log

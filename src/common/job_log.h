@@ -27,6 +27,17 @@ public:
     bool record(std::string_view time, std::string_view address, std::string_view file,
                 std::string_view outcome, std::string_view detail);
 
+    // The line `record` writes, without its line end, made before it is written so that whoever
+    // must know whether it was written can look for it.
+    std::string line(std::string_view address, std::string_view file, std::string_view outcome,
+                     std::string_view detail) const;
+    std::string line(std::string_view time, std::string_view address, std::string_view file,
+                     std::string_view outcome, std::string_view detail) const;
+    // Appends a line made by `line`; on the disk when it returns true.
+    bool append(std::string_view line);
+    // True when the log holds exactly this line, whole.
+    bool holds(std::string_view line) const;
+
 private:
     bool trim(std::int64_t size);
 

@@ -57,6 +57,11 @@ bool DownYouTube::CancelAllDownload()
     return true;
 }
 
+bool DownYouTube::KeepAllDownload()
+{
+    return CancelAllDownload();
+}
+
 void DownYouTube::resize(const QSize& size)
 {
     size_ = size;

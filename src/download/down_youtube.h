@@ -27,6 +27,8 @@ public:
 
     void BeginDownload(const std::string& URL, const std::string& SaveFile);
     bool CancelAllDownload();
+    // Stops every read at once, keeping each one's bytes under its hidden name; no report follows.
+    bool KeepAllDownload();
 
     // Parallel lists indexed from 1; element 0 is never used.
     const std::vector<std::string>& SaveFiles() const { return saveFiles_; }

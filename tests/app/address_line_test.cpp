@@ -94,16 +94,18 @@ protected:
             std::vector<std::string> fields(5);
             for (std::string& field : fields)
                 std::getline(in, field, '\t');
-            if (fields[3] == "Not started") {
-                EXPECT_EQ(fields[4], "The program was closed");
-            }
-            if (fields[3] == "Interrupted") {
-                EXPECT_EQ(fields[4].rfind("The program was closed ", 0), 0U) << fields[4];
-                EXPECT_EQ(fields[2], "") << "nothing of it is kept";
-            }
             result.push_back(fields[3] + " " + fields[1].substr(fields[1].find("v=") + 2));
         }
         return result;
+    }
+
+    // The addresses the line on disk holds, the one that ran first.
+    std::vector<std::string> kept()
+    {
+        std::vector<std::string> addresses;
+        for (const KeptJob& job : store.takeUp())
+            addresses.push_back(job.address);
+        return addresses;
     }
 
     std::string lastStarted = "first";
@@ -175,22 +177,22 @@ const LineCase lineCases[] = {
      {"a"},
      {},
      {"Cancelled first", "Converted a"}},
-    {"closing during a download with three waiting logs all four",
+    {"closing during a download with three waiting keeps all four, unlogged",
      true,
      {{Arrival::HandedOver, watch("a")}, {Arrival::Pasted, watch("b") + "\n" + watch("c")}},
      3,
      End::Close,
      {},
      {},
-     {"Interrupted first", "Not started a", "Not started b", "Not started c"}},
-    {"closing while the page is read logs it too",
+     {}},
+    {"closing while the page is read keeps it too",
      false,
      {{Arrival::HandedOver, watch("a")}},
      1,
      End::Close,
      {},
      {},
-     {"Interrupted first", "Not started a"}},
+     {}},
 };
 
 TEST_P(AddressLineTest, EveryAddressThatCameDuringAJobBecomesAJobInTurn)
@@ -213,6 +215,9 @@ TEST_P(AddressLineTest, EveryAddressThatCameDuringAJobBecomesAJobInTurn)
     EXPECT_EQ(form.jobLine().waiting().size(), c.waiting);
     EXPECT_EQ(SB1.secondPanel, std::to_string(c.waiting) + " waiting");
     EXPECT_EQ(Wsc.URL, watch("first")) << "nothing that waits is fetched";
+    std::vector<std::string> held{watch("first")};
+    for (const Job& job : form.jobLine().waiting())
+        held.push_back(job.address);
 
     switch (c.end) {
     case End::Finish:
@@ -229,8 +234,12 @@ TEST_P(AddressLineTest, EveryAddressThatCameDuringAJobBecomesAJobInTurn)
     EXPECT_EQ(runLine(), c.started);
     EXPECT_EQ(errorBoxes, c.errorBoxes);
     EXPECT_EQ(outcomes(), c.outcomes);
-    EXPECT_TRUE(form.jobLine().waiting().empty());
-    EXPECT_EQ(SB1.secondPanel, "");
+    // Every way out keeps the line for the next start.
+    EXPECT_EQ(kept(), c.end == End::Close ? held : std::vector<std::string>{});
+    if (c.end != End::Close) {
+        EXPECT_TRUE(form.jobLine().waiting().empty());
+        EXPECT_EQ(SB1.secondPanel, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddressLineTest, ::testing::ValuesIn(lineCases));
@@ -273,8 +282,8 @@ TEST_F(AddressLineIdle, TheLineIsBoundedAndItsTooltipShort)
 
     form.Form_QueryUnload();
     form.Form_Unload();
-    EXPECT_EQ(logLines().size(), 1001U);
-    EXPECT_EQ(SB1.secondPanel, "");
+    EXPECT_EQ(logLines().size(), 0U);
+    EXPECT_EQ(kept().size(), 1001U);
 }
 
 } // namespace

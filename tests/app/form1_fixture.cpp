@@ -27,7 +27,7 @@ DownloadFolders downloadFoldersOf(const TempFolder& appFolder,
 Form1Test::Form1Test(const std::vector<std::string>& userFolders, bool installed)
     : Wsc(socket), downYouTube(facility, messageBox),
       form(lend(time1, Timer1, messageBox, eventPump), Form1Components{Wsc, downYouTube, launcher},
-           {appFolder.path(), downloadFoldersOf(appFolder, userFolders, installed), log})
+           {appFolder.path(), downloadFoldersOf(appFolder, userFolders, installed), log, store})
 {
     txturl.setText("http://");
 }

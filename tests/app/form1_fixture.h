@@ -9,6 +9,7 @@
 #include "convert/posix_process_launcher.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
+#include "store/line_store.h"
 #include "support/manual_timer.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
@@ -58,6 +59,8 @@ protected:
     PosixProcessLauncher launcher;
     TempFolder stateFolder;
     JobLog log{stateFolder.file("drevolk/jobs.log")};
+    // Apart from the log's folder, which a test may block.
+    LineStore store{stateFolder.file("line.db"), log};
     Form1 form;
     int completes = 0;
 };

@@ -4,11 +4,13 @@
 #include "app/controls/headless_controls.h"
 #include "app/form1.h"
 #include "app/idle_components.h"
+#include "app/job_files.h"
 #include "common/job_log.h"
 #include "convert/child_process.h"
 #include "convert/process_launcher.h"
 #include "download/down_youtube.h"
 #include "fetch/wexws_http.h"
+#include "store/line_store.h"
 #include "support/manual_timer.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
@@ -16,13 +18,16 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -52,6 +57,13 @@ enum class Kind {
     AnswerBox,
     Close,
     Quit,
+    // The program dies with no teardown: now, at its store's or log's next few writes, or at
+    // one of the writes of the next job's end.
+    Kill,
+    KillAtWrite,
+    KillInEnd,
+    // A new window on the same store and folders, when none is up.
+    Start,
 };
 
 const char* const kindNames[] = {
@@ -77,15 +89,23 @@ const char* const kindNames[] = {
     "AnswerBox",
     "Close",
     "Quit",
+    "Kill",
+    "KillAtWrite",
+    "KillInEnd",
+    "Start",
 };
 
 struct Step {
     Kind kind = Kind::Pump;
+    // KillAtWrite, KillInEnd: the write, counted from 1, that the program does not live to make.
+    int write = 1;
 };
 
 void showValue(const Step& step, std::ostream& out)
 {
     out << kindNames[static_cast<int>(step.kind)];
+    if (step.kind == Kind::KillAtWrite || step.kind == Kind::KillInEnd)
+        out << "(" << step.write << ")";
 }
 
 } // namespace drevolk::test
@@ -98,29 +118,36 @@ template <> struct Arbitrary<drevolk::test::Step> {
         using drevolk::test::Kind;
         // Pumps and answers are common, so jobs move and boxes close; ways out are rare, so
         // sequences get somewhere first.
-        return gen::map(gen::weightedElement<Kind>({{4, Kind::HandOver},
-                                                    {1, Kind::HandOverAgain},
-                                                    {1, Kind::HandOverInvalid},
-                                                    {1, Kind::PasteTwo},
-                                                    {2, Kind::TypeAndClick},
-                                                    {1, Kind::TypeAgain},
-                                                    {1, Kind::Enter},
-                                                    {8, Kind::Pump},
-                                                    {4, Kind::PageArrives},
-                                                    {1, Kind::PageFails},
-                                                    {1, Kind::DownloadRefused},
-                                                    {1, Kind::DownloadFails},
-                                                    {3, Kind::DownloadCompletes},
-                                                    {1, Kind::ConverterRefuses},
-                                                    {3, Kind::ConversionSucceeds},
-                                                    {1, Kind::ConversionFails},
-                                                    {1, Kind::Tick},
-                                                    {1, Kind::Cancel},
-                                                    {1, Kind::Escape},
-                                                    {6, Kind::AnswerBox},
-                                                    {1, Kind::Close},
-                                                    {1, Kind::Quit}}),
-                        [](Kind kind) { return drevolk::test::Step{kind}; });
+        return gen::map(gen::pair(gen::weightedElement<Kind>({{4, Kind::HandOver},
+                                                              {1, Kind::HandOverAgain},
+                                                              {1, Kind::HandOverInvalid},
+                                                              {1, Kind::PasteTwo},
+                                                              {2, Kind::TypeAndClick},
+                                                              {1, Kind::TypeAgain},
+                                                              {1, Kind::Enter},
+                                                              {8, Kind::Pump},
+                                                              {4, Kind::PageArrives},
+                                                              {1, Kind::PageFails},
+                                                              {1, Kind::DownloadRefused},
+                                                              {1, Kind::DownloadFails},
+                                                              {3, Kind::DownloadCompletes},
+                                                              {1, Kind::ConverterRefuses},
+                                                              {3, Kind::ConversionSucceeds},
+                                                              {1, Kind::ConversionFails},
+                                                              {1, Kind::Tick},
+                                                              {1, Kind::Cancel},
+                                                              {1, Kind::Escape},
+                                                              {6, Kind::AnswerBox},
+                                                              {1, Kind::Close},
+                                                              {1, Kind::Quit},
+                                                              {1, Kind::Kill},
+                                                              {2, Kind::KillAtWrite},
+                                                              {2, Kind::KillInEnd},
+                                                              {4, Kind::Start}}),
+                                  gen::inRange(1, 4)),
+                        [](const std::pair<Kind, int>& step) {
+                            return drevolk::test::Step{step.first, step.second};
+                        });
     }
 };
 
@@ -181,20 +208,37 @@ std::string watch(int n)
     return "http://www.youtube.com/watch?v=" + std::to_string(n);
 }
 
-// The window's logic on headless controls and scripted components, in a folder of its own.
+// The window's logic on headless controls and scripted components, on the folders of the run: its
+// program folder holds the downloads, and its state (the job log and the line on disk) beside them.
 struct Window : HeadlessControlSet {
-    Window()
-        : Wsc(socket), downYouTube(facility, messageBox),
+    explicit Window(const TempFolder& folder)
+        : appFolder(folder), Wsc(socket), downYouTube(facility, messageBox),
           form(lend(time1, Timer1, messageBox, eventPump),
                Form1Components{Wsc, downYouTube, launcher},
-               {appFolder.path(), DownloadFolders::besideProgram(appFolder.path(), {}), log})
+               {appFolder.path(), DownloadFolders::besideProgram(appFolder.path(), {}), log, store})
     {
         std::ofstream(appFolder.file("avf.dll")) << "";
         txturl.setText("http://");
         form.Form_Load();
+        store.setWriteGate([this](StoreWrite what) { return mayWrite(what); });
     }
 
-    TempFolder appFolder;
+    // The program's life ends at the write `write` from now (1: the next), or from the start of
+    // the next job's end.
+    void dieAtWrite(int write) { writesLeft = write - 1; }
+    void dieInEnd(int write) { writesLeftInEnd = write - 1; }
+    bool mayWrite(StoreWrite what)
+    {
+        if (what == StoreWrite::EndMark && writesLeftInEnd >= 0)
+            writesLeft = std::exchange(writesLeftInEnd, -1);
+        if (writesLeft == 0)
+            dead = true;
+        else if (writesLeft > 0)
+            --writesLeft;
+        return !dead;
+    }
+
+    const TempFolder& appFolder;
     ManualTimer time1;
     ManualTimer Timer1;
     RecordingMessageBox messageBox;
@@ -204,8 +248,14 @@ struct Window : HeadlessControlSet {
     IdleReadFacility facility;
     DownYouTube downYouTube;
     ModelLauncher launcher;
-    JobLog log{appFolder.file("jobs.log")};
+    JobLog log{appFolder.file("state/jobs.log")};
+    LineStore store{appFolder.file("state/line.db"), log};
     Form1 form;
+    // Writes the program still makes before it dies; -1: no death is coming.
+    int writesLeft = -1;
+    int writesLeftInEnd = -1;
+    // Nothing more it does reaches the disk.
+    bool dead = false;
 };
 
 // What the line should be, kept apart from the window's logic, and each job's expected end.
@@ -238,6 +288,7 @@ struct Model {
     void end(const char* outcome)
     {
         ends[running->address].push_back(outcome);
+        flvOf.erase(running->address);
         running.reset();
     }
     bool runs(JobStage stage) const { return running && running->stage == stage; }
@@ -250,13 +301,31 @@ struct Model {
     // The next converter will not start.
     bool converterRefuses = false;
     bool left = false;
+    // Where a job taken up from the line on disk had got to, when further than waiting.
+    std::map<std::string, JobStage> keptAt;
+    // The FLV each job's downloads go to, once named: the same in every run.
+    std::map<std::string, std::string> flvOf;
+    // Every address a later start was told the window took.
+    std::set<std::string> acknowledged;
 };
 
 class Sequence {
 public:
-    explicit Sequence(const std::vector<Step>& steps) : steps_(steps)
+    explicit Sequence(const std::vector<Step>& steps) : steps_(steps) { watchBoxes(); }
+
+    void play()
     {
-        w_.messageBox.whileShown = [this](const RecordingMessageBox::Shown& box) {
+        runSteps(false);
+        if (alive())
+            step(Step{Kind::Close});
+        // A last start reads what the last window left on the disk.
+        start();
+    }
+
+private:
+    void watchBoxes()
+    {
+        w_->messageBox.whileShown = [this](const RecordingMessageBox::Shown& box) {
             // "Warning" is the download manager's box, not the window's.
             const bool own = box.title != "Warning";
             model_.ownBoxes += own ? 1 : 0;
@@ -265,28 +334,31 @@ public:
         };
     }
 
-    void play()
-    {
-        runSteps(false);
-        if (!model_.left)
-            step(Step{Kind::Close});
-        checkLog();
-    }
+    // The window can still be told something: it has neither left nor died.
+    bool alive() const { return !model_.left && !w_->dead; }
 
-private:
     // Runs steps until the sequence ends; inside a box, also until the box is answered or the
-    // program has left.
+    // program has left or died. Once it has, only a start does anything.
     void runSteps(bool inBox)
     {
-        while (next_ < steps_.size() && !model_.left) {
+        while (next_ < steps_.size()) {
+            if (inBox && !alive())
+                return;
             const Step& s = steps_[next_++];
             if (s.kind == Kind::AnswerBox) {
                 if (inBox)
                     return;
                 continue;
             }
+            if (alive() == (s.kind == Kind::Start) || (inBox && s.kind == Kind::Start))
+                continue;
+            const Model before = model_;
             step(s);
-            checkLine(inBox, s.kind);
+            // The innermost step the program died in is the first to see it.
+            if (w_->dead && !beforeDeath_)
+                beforeDeath_ = before;
+            if (alive())
+                checkLine(inBox, s.kind);
         }
     }
 
@@ -302,16 +374,19 @@ private:
     void offer(const std::string& address)
     {
         const std::optional<std::string> expected = model_.verdict(address);
-        const std::optional<std::string> verdict = w_.form.takeAddress(address);
-        RC_ASSERT(verdict == expected);
-        if (!verdict)
+        const std::optional<std::string> verdict = w_->form.takeAddress(address);
+        // A program that died at the address's write never said it took it.
+        RC_ASSERT(verdict == expected || w_->dead);
+        if (!verdict) {
             model_.waiting.push_back(address);
+            model_.acknowledged.insert(address);
+        }
     }
 
     void typed(const std::string& address, bool click)
     {
-        w_.txturl.setText(address);
-        const bool enabled = w_.command1.isEnabled();
+        w_->txturl.setText(address);
+        const bool enabled = w_->command1.isEnabled();
         if (!model_.verdict(address)) {
             if (enabled && !model_.running && model_.ownBoxes == 0 && model_.waiting.empty())
                 model_.start(address);
@@ -319,15 +394,15 @@ private:
                 model_.waiting.push_back(address);
         }
         if (click && enabled)
-            w_.form.command1_Click();
+            w_->form.command1_Click();
         else
-            w_.form.txturl_Enter();
+            w_->form.txturl_Enter();
     }
 
     std::string runningFlv() const
     {
-        return w_.form.lstDownload().Count() > 0 ? w_.form.lstDownload().Item(1).flvPath
-                                                 : w_.appFolder.file("none.flv");
+        return w_->form.lstDownload().Count() > 0 ? w_->form.lstDownload().Item(1).flvPath
+                                                  : w_->appFolder.file("none.flv");
     }
 
     void pageArrives(bool refused)
@@ -337,11 +412,21 @@ private:
         if (page)
             model_.running->stage = JobStage::Download;
         const int n = ++made_;
-        w_.Wsc.filedata = "<title>YouTube - T" + std::to_string(n) + "</title>&video_id=v" +
-                          std::to_string(n) + "&t=tok&title=x";
+        w_->Wsc.filedata = "<title>YouTube - T" + std::to_string(n) + "</title>&video_id=v" +
+                           std::to_string(n) + "&t=tok&title=x";
         if (refused && page)
-            w_.facility.refuseNext = AsyncReadError{5, "Invalid URL"};
-        emit w_.Wsc.RequestComplete();
+            w_->facility.refuseNext = AsyncReadError{5, "Invalid URL"};
+        emit w_->Wsc.RequestComplete();
+        if (page && model_.running && model_.running->serial == serial &&
+            w_->form.lstDownload().Count() > 0) {
+            // Taken up after a kill, a download goes on under the name it had, where its bytes
+            // are: never fetched again from its first byte.
+            const std::string listed = w_->form.lstDownload().Item(1).flvPath;
+            const std::string& named =
+                model_.flvOf.try_emplace(model_.running->address, listed).first->second;
+            RC_ASSERT(listed == named);
+            RC_ASSERT(!w_->facility.reads.empty() && w_->facility.reads.back().name == listed);
+        }
         if (refused && page && model_.running && model_.running->serial == serial && !model_.left)
             model_.end("Download failed");
     }
@@ -355,11 +440,11 @@ private:
         const std::string flv = runningFlv();
         std::ofstream(flv) << "flv";
         if (converterRefuses && download) {
-            w_.launcher.refuseNext = true;
+            w_->launcher.refuseNext = true;
             model_.converterRefuses = true;
         }
-        emit w_.downYouTube.DownloadComplete(3, flv);
-        emit w_.downYouTube.DownloadAllComplete({""});
+        emit w_->downYouTube.DownloadComplete(3, flv);
+        emit w_->downYouTube.DownloadAllComplete({""});
         if (download && model_.running && model_.running->serial == serial && !model_.left) {
             model_.running->stage = JobStage::Conversion;
             if (std::exchange(model_.converterRefuses, false))
@@ -372,39 +457,35 @@ private:
         if (model_.runs(JobStage::Conversion)) {
             model_.end(succeeds ? "Converted" : "Conversion failed");
             if (succeeds)
-                std::ofstream(w_.form.lstDownload().Item(1).mp3Path) << "mp3";
+                std::ofstream(w_->form.lstDownload().Item(1).mp3Path) << "mp3";
         }
-        if (w_.launcher.last) {
-            w_.launcher.last->status = succeeds ? 0 : 1;
-            w_.launcher.last->ended = true;
+        if (w_->launcher.last) {
+            w_->launcher.last->status = succeeds ? 0 : 1;
+            w_->launcher.last->ended = true;
         }
-        w_.Timer1.tick();
+        w_->Timer1.tick();
     }
 
     void cancel()
     {
-        if (!w_.cmdCancel.isEnabled())
+        if (!w_->cmdCancel.isEnabled())
             return;
         if (model_.running)
             model_.end("Cancelled");
-        w_.form.cmdCancel_Click();
+        w_->form.cmdCancel_Click();
     }
 
+    // Every way out keeps the line as it is, for the next start.
     void leave(bool byQuitSymbol)
     {
-        if (model_.running)
-            model_.end("Interrupted");
-        for (const std::string& address : model_.waiting)
-            model_.ends[address].push_back("Not started");
-        model_.waiting.clear();
         model_.left = true;
         if (byQuitSymbol) {
-            w_.form.Image1_Click();
-            RC_ASSERT(w_.window.ended);
+            w_->form.Image1_Click();
+            RC_ASSERT(w_->window.ended);
         }
         else {
-            w_.form.Form_QueryUnload();
-            w_.form.Form_Unload();
+            w_->form.Form_QueryUnload();
+            w_->form.Form_Unload();
         }
     }
 
@@ -423,7 +504,7 @@ private:
             for (const std::string& address : {first, second})
                 if (!model_.verdict(address))
                     model_.waiting.push_back(address);
-            return w_.form.pasteAddresses(first + "\r\n" + second);
+            return w_->form.pasteAddresses(first + "\r\n" + second);
         }
         case Kind::TypeAndClick:
             return typed(watch(++made_), true);
@@ -431,14 +512,20 @@ private:
             return typed(held(), true);
         case Kind::Enter:
             return typed(watch(++made_), false);
-        case Kind::Pump:
+        case Kind::Pump: {
+            lineMovesNextPump_ = false;
+            std::optional<int> atBox;
             if (!model_.left && !model_.running && model_.ownBoxes == 0 &&
                 !model_.waiting.empty()) {
                 model_.start(model_.waiting.front());
                 model_.waiting.pop_front();
+                atBox = takeUp();
             }
             QCoreApplication::processEvents();
+            if (atBox && model_.running && model_.running->serial == *atBox && !model_.left)
+                model_.running->stage = JobStage::Conversion;
             return;
+        }
         case Kind::PageArrives:
             return pageArrives(false);
         case Kind::DownloadRefused:
@@ -446,12 +533,12 @@ private:
         case Kind::PageFails:
             if (model_.runs(JobStage::Page))
                 model_.end("Page failed");
-            emit w_.Wsc.httpError("404 Not Found", "404");
+            emit w_->Wsc.httpError("404 Not Found", "404");
             return;
         case Kind::DownloadFails:
             if (model_.runs(JobStage::Download))
                 model_.end("Download failed");
-            emit w_.downYouTube.DownloadError(runningFlv(), "Connection reset");
+            emit w_->downYouTube.DownloadError(runningFlv(), "Connection reset");
             return;
         case Kind::DownloadCompletes:
             return downloadCompletes(false);
@@ -462,7 +549,7 @@ private:
         case Kind::ConversionFails:
             return conversionEnds(false);
         case Kind::Tick:
-            w_.Timer1.tick();
+            w_->Timer1.tick();
             return;
         case Kind::Cancel:
             return cancel();
@@ -477,14 +564,172 @@ private:
             return leave(false);
         case Kind::Quit:
             return leave(true);
+        case Kind::Kill:
+            w_->dead = true;
+            return;
+        case Kind::KillAtWrite:
+            w_->dieAtWrite(s.write);
+            return;
+        case Kind::KillInEnd:
+            w_->dieInEnd(s.write);
+            return;
+        case Kind::Start:
+            return start();
         }
+    }
+
+    // The job just started was taken up at its box or its conversion: it goes on from its FLV,
+    // or, when that is gone, ends converted if its MP3 was made, else starts over. The serial of
+    // a job whose box is up.
+    std::optional<int> takeUp()
+    {
+        const std::string address = model_.running->address;
+        const auto kept = model_.keptAt.find(address);
+        if (kept == model_.keptAt.end())
+            return std::nullopt;
+        const JobStage stage = kept->second;
+        model_.keptAt.erase(kept);
+        if (stage != JobStage::Box && stage != JobStage::Conversion)
+            return std::nullopt;
+        const std::string flv = model_.flvOf[address];
+        std::error_code error;
+        if (std::filesystem::is_regular_file(flv, error)) {
+            model_.running->stage = stage;
+            // A job ended under the box moves the line only once the box has gone.
+            lineMovesNextPump_ = stage == JobStage::Box;
+            return stage == JobStage::Box ? std::optional<int>(model_.running->serial)
+                                          : std::nullopt;
+        }
+        if (stage == JobStage::Conversion &&
+            std::filesystem::is_regular_file(mp3PathFor(flv), error)) {
+            model_.end("Converted");
+            lineMovesNextPump_ = true;
+        }
+        return std::nullopt;
+    }
+
+    // The old window is abandoned as it is, and a new one is made on the same folders.
+    void start()
+    {
+        const std::optional<Model> before = std::exchange(beforeDeath_, std::nullopt);
+        w_->dead = true;
+        w_.reset();
+        w_ = std::make_unique<Window>(folder_);
+        watchBoxes();
+        takenUp(before);
+    }
+
+    using Line = std::vector<std::pair<std::string, JobStage>>;
+
+    static Line lineOf(const Model& model)
+    {
+        Line line;
+        if (model.running)
+            line.emplace_back(model.running->address, model.running->stage);
+        for (const std::string& address : model.waiting) {
+            const auto kept = model.keptAt.find(address);
+            line.emplace_back(address,
+                              kept == model.keptAt.end() ? JobStage::Waiting : kept->second);
+        }
+        return line;
+    }
+
+    // What the new window took up, and the log, are what the model holds: each job kept with
+    // its stage, in order, or ended with its one line, never both, never neither. Only the jobs
+    // the program died in the middle of moving may be either as they were or as they would
+    // have been.
+    void takenUp(const std::optional<Model>& before)
+    {
+        Line kept;
+        for (const Job& job : w_->form.jobLine().waiting())
+            kept.emplace_back(job.address, job.stage);
+        const auto logged = logOf();
+        const Model& after = model_;
+        std::set<std::string> uncertain;
+        if (before) {
+            const Line had = lineOf(*before);
+            const Line would = lineOf(after);
+            std::set<std::string> addresses;
+            for (const Line* line : {&had, &would})
+                for (const auto& job : *line)
+                    addresses.insert(job.first);
+            for (const Model* model : {&*before, &after})
+                for (const auto& ended : model->ends)
+                    addresses.insert(ended.first);
+            const auto entry = [](const Line& line, const std::string& address) {
+                const auto found = std::find_if(line.begin(), line.end(), [&](const auto& job) {
+                    return job.first == address;
+                });
+                return found == line.end() ? std::optional<JobStage>() : found->second;
+            };
+            for (const std::string& address : addresses)
+                if (entry(had, address) != entry(would, address) ||
+                    endsOf(*before, address) != endsOf(after, address))
+                    uncertain.insert(address);
+            for (const std::string& address : uncertain) {
+                const auto got = logged.find(address);
+                const std::vector<std::string> lines =
+                    got == logged.end() ? std::vector<std::string>() : got->second;
+                const bool newlyLogged = lines != endsOf(*before, address);
+                RC_ASSERT(!newlyLogged || lines == endsOf(after, address));
+                const bool isKept = entry(kept, address).has_value();
+                if (entry(had, address))
+                    RC_ASSERT(isKept != newlyLogged);
+                else
+                    RC_ASSERT(!newlyLogged);
+                // Told "ok" as the program died: it was on the disk first.
+                if (after.acknowledged.contains(address) && !before->acknowledged.contains(address))
+                    RC_ASSERT(isKept);
+            }
+        }
+        const auto certain = [&](const Line& line) {
+            Line left;
+            std::copy_if(line.begin(), line.end(), std::back_inserter(left),
+                         [&](const auto& job) { return !uncertain.contains(job.first); });
+            return left;
+        };
+        RC_ASSERT(certain(kept) == certain(lineOf(after)));
+        std::set<std::string> addresses;
+        for (const auto* ends : {&logged, &after.ends})
+            for (const auto& ended : *ends)
+                addresses.insert(ended.first);
+        for (const std::string& address : addresses)
+            if (!uncertain.contains(address))
+                RC_ASSERT(endsOf(logged, address) == endsOf(after, address));
+
+        model_.running.reset();
+        model_.waiting.clear();
+        model_.keptAt.clear();
+        model_.flvOf.clear();
+        for (const Job& job : w_->form.jobLine().waiting()) {
+            model_.waiting.push_back(job.address);
+            if (job.stage != JobStage::Waiting)
+                model_.keptAt[job.address] = job.stage;
+            if (!job.flvPath.empty())
+                model_.flvOf[job.address] = job.flvPath;
+        }
+        model_.ends = logged;
+        model_.left = false;
+        model_.ownBoxes = 0;
+        model_.converterRefuses = false;
+    }
+
+    static std::vector<std::string> endsOf(const Model& model, const std::string& address)
+    {
+        return endsOf(model.ends, address);
+    }
+    static std::vector<std::string>
+    endsOf(const std::map<std::string, std::vector<std::string>>& ends, const std::string& address)
+    {
+        const auto found = ends.find(address);
+        return found == ends.end() ? std::vector<std::string>() : found->second;
     }
 
     // The window's line is the model's, and it shows what it holds.
     void checkLine(bool inBox, Kind last)
     {
-        const JobLine& line = w_.form.jobLine();
-        RC_ASSERT(w_.form.jobRuns() == model_.running.has_value());
+        const JobLine& line = w_->form.jobLine();
+        RC_ASSERT(w_->form.jobRuns() == model_.running.has_value());
         if (model_.running) {
             RC_ASSERT(line.running()->address == model_.running->address);
             RC_ASSERT(line.running()->stage == model_.running->stage);
@@ -494,23 +739,23 @@ private:
             waiting.push_back(job.address);
         RC_ASSERT(waiting ==
                   std::vector<std::string>(model_.waiting.begin(), model_.waiting.end()));
-        RC_ASSERT(w_.SB1.secondPanel ==
+        RC_ASSERT(w_->SB1.secondPanel ==
                   (waiting.empty() ? std::string() : std::to_string(waiting.size()) + " waiting"));
         // The status line says what the job does.
         if (!inBox && model_.runs(JobStage::Download))
-            RC_ASSERT(w_.SB1.SimpleText() == std::string("Downloading"));
+            RC_ASSERT(w_->SB1.SimpleText() == std::string("Downloading"));
         if (!inBox && model_.runs(JobStage::Conversion))
-            RC_ASSERT(w_.SB1.SimpleText() == std::string(Form1::ConversionStatus));
+            RC_ASSERT(w_->SB1.SimpleText() == std::string(Form1::ConversionStatus));
         // Once the window's own loop has run with no box up, nothing waits behind nothing.
-        if (!inBox && !model_.left && last == Kind::Pump)
-            RC_ASSERT(line.waiting().empty() || w_.form.jobRuns());
+        if (!inBox && !model_.left && last == Kind::Pump && !lineMovesNextPump_)
+            RC_ASSERT(line.waiting().empty() || w_->form.jobRuns());
     }
 
-    // Every accepted address has its line, the one its events called for, and nothing else has.
-    void checkLog() const
+    // Each line of the job log, as the outcomes of each address.
+    std::map<std::string, std::vector<std::string>> logOf() const
     {
         std::map<std::string, std::vector<std::string>> logged;
-        std::ifstream file(w_.log.path());
+        std::ifstream file(w_->log.path());
         for (std::string line; std::getline(file, line);) {
             std::istringstream in(line);
             std::vector<std::string> fields(4);
@@ -518,12 +763,17 @@ private:
                 std::getline(in, field, '\t');
             logged[fields[1]].push_back(fields[3]);
         }
-        RC_ASSERT(logged == model_.ends);
+        return logged;
     }
 
     const std::vector<Step>& steps_;
     std::size_t next_ = 0;
-    Window w_;
+    TempFolder folder_;
+    std::unique_ptr<Window> w_ = std::make_unique<Window>(folder_);
+    // The job a pump took up ended within it, so the next job starts at the next pump.
+    bool lineMovesNextPump_ = false;
+    // The model as it was before the step in which the program died, until the next start.
+    std::optional<Model> beforeDeath_;
     Model model_;
     int made_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "fetch/system_tcp_socket.h"
 #include "fetch/wexws_http.h"
 #include "fixtures/standin_site.h"
+#include "store/line_store.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
@@ -108,7 +109,8 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
          paced(),
          false,
          Step::LeaveInTheBox,
-         "Interrupted",
+         // Kept for the next start, unlogged.
+         "",
          {"Song.flv"},
          1,
          0},
@@ -139,17 +141,20 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
         DownYouTube downYouTube(readFacility, messageBox);
         CountingLauncher launcher;
         JobLog log(appFolder.file("state/jobs.log"));
-        Form1 form(controls.lend(time1, Timer1, messageBox, eventPump),
-                   {Wsc, downYouTube, launcher},
-                   {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log});
+        LineStore store(appFolder.file("state/line.db"), log);
+        Form1 form(
+            controls.lend(time1, Timer1, messageBox, eventPump), {Wsc, downYouTube, launcher},
+            {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log, store});
         form.Form_Load();
         if (road.step == Step::CancelInTheBox)
             messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
                 form.cmdCancel_Click();
             };
+        bool left = false;
         if (road.step == Step::LeaveInTheBox)
             messageBox.whileShown = [&](const RecordingMessageBox::Shown&) {
                 form.Form_QueryUnload();
+                left = true;
             };
 
         controls.txturl.setText("http://www.youtube.com/watch?v=song");
@@ -162,10 +167,15 @@ TEST(ArrivingRoads, EveryRoadEndsItsEncodeAndLeavesOnlyWhatItShould)
             std::ifstream file(log.path());
             return std::string(std::istreambuf_iterator<char>(file), {});
         };
-        ASSERT_TRUE(waitUntil([&] { return !logged().empty(); }, 60000))
+        const std::string outcome = road.outcome;
+        ASSERT_TRUE(waitUntil([&] { return outcome.empty() ? left : !logged().empty(); }, 60000))
             << "the job never ended; status: " << controls.SB1.SimpleText();
-        EXPECT_NE(logged().find('\t' + std::string(road.outcome) + '\t'), std::string::npos)
-            << logged();
+        if (outcome.empty()) {
+            EXPECT_EQ(logged(), "");
+            EXPECT_EQ(store.takeUp().size(), 1U);
+        }
+        else
+            EXPECT_NE(logged().find('\t' + outcome + '\t'), std::string::npos) << logged();
         EXPECT_TRUE(waitUntil([] { return descendantNames().empty(); }))
             << "a converter or ffmpeg was left running";
         std::set<std::string> files;

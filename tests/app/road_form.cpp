@@ -33,7 +33,7 @@ void makeFlv(const std::string& path, int frequency, int seconds)
 
 RoadForm::RoadForm()
     : form(controls.lend(time1, Timer1, messageBox, eventPump), components.lend(),
-           {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log})
+           {appFolder.path(), DownloadFolders::besideProgram(appFolder.path()), log, store})
 {
     copyConverterInto(appFolder.path());
     form.Form_Load();

@@ -6,6 +6,7 @@
 #include "app/form1.h"
 #include "app/real_components.h"
 #include "common/job_log.h"
+#include "store/line_store.h"
 #include "support/recording_message_box.h"
 #include "support/temp_folder.h"
 
@@ -37,6 +38,7 @@ struct RoadForm {
     HeadlessEventPump eventPump;
     RealComponents components{messageBox};
     JobLog log{appFolder.file("state/jobs.log")};
+    LineStore store{appFolder.file("state/line.db"), log};
     Form1 form;
 };
 

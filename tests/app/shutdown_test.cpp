@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
 namespace drevolk::test {
 namespace {
@@ -25,8 +26,17 @@ TEST_F(Shutdown, RemovesThePreviewFileAndReleasesTheEngine)
     form.Form_Unload();
 }
 
+// What the line on disk keeps: address, stage and FLV of each job.
+std::vector<std::tuple<std::string, int, std::string>> keptIn(LineStore& store)
+{
+    std::vector<std::tuple<std::string, int, std::string>> kept;
+    for (const KeptJob& job : store.takeUp())
+        kept.emplace_back(job.address, job.stage, job.flvPath);
+    return kept;
+}
+
 // The program leaves during a conversion: the converter is ended with the helper it started and
-// collected, no MP3 appears, the FLV stays, and the job's log line says so.
+// collected, no MP3 appears, the FLV stays, and the job is kept for the next start, unlogged.
 class LeavingDuringAConversion : public Form1Test {
 protected:
     void SetUp() override
@@ -56,11 +66,10 @@ protected:
         EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
         EXPECT_FALSE(fs::exists(downloaded("Song.mp3")));
         EXPECT_EQ(completes, 0);
-        const std::vector<std::string> lines = logLines();
-        ASSERT_EQ(lines.size(), 1U) << "one line for the one job";
-        EXPECT_EQ(lines[0].substr(lines[0].find('\t') + 1),
-                  page + "\t" + downloaded("Song.flv") +
-                      "\tInterrupted\tThe program was closed during the conversion");
+        EXPECT_EQ(logLines(), std::vector<std::string>{});
+        const int conversion = static_cast<int>(JobStage::Conversion);
+        EXPECT_EQ(keptIn(store), (std::vector<std::tuple<std::string, int, std::string>>{
+                                     {page, conversion, downloaded("Song.flv")}}));
     }
 
     const std::string page = "http://www.youtube.com/watch?v=abc123";
@@ -100,8 +109,8 @@ TEST_F(LeavingDuringAConversion, AfterTheUserCancelledItLeavesNoSecondLine)
     EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
 }
 
-// The program leaves while the "Drevolk" box announces a finished download: the job ends with its
-// line and its FLV, and no conversion starts when the box goes.
+// The program leaves while the "Drevolk" box announces a finished download: the job is kept at its
+// box with its FLV, unlogged, and no conversion starts when the box goes.
 class LeavingWithTheBoxUp : public Form1Test {
 protected:
     void leaveDuringTheBox(const std::function<void()>& how)
@@ -114,7 +123,6 @@ protected:
         };
         startConversion("Song");
         EXPECT_FALSE(form.state().IsConverting) << "a conversion was started after the box";
-        EXPECT_EQ(form.lstDownload().Count(), 0);
         EXPECT_TRUE(fs::exists(downloaded("Song.flv")));
         EXPECT_FALSE(fs::exists(downloaded("Song.mp3")));
     }
@@ -131,9 +139,15 @@ protected:
         return lines;
     }
 
+    void expectKeptAtTheBox()
+    {
+        EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{});
+        const int box = static_cast<int>(JobStage::Box);
+        EXPECT_EQ(keptIn(store), (std::vector<std::tuple<std::string, int, std::string>>{
+                                     {page, box, downloaded("Song.flv")}}));
+    }
+
     const std::string page = "http://www.youtube.com/watch?v=abc123";
-    const std::string interrupted =
-        "Interrupted\tThe program was closed before the conversion began";
 };
 
 TEST_F(LeavingWithTheBoxUp, ByClosingTheWindow)
@@ -142,14 +156,14 @@ TEST_F(LeavingWithTheBoxUp, ByClosingTheWindow)
         form.Form_QueryUnload();
         form.Form_Unload();
     });
-    EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{lineFor(interrupted)});
+    expectKeptAtTheBox();
 }
 
 TEST_F(LeavingWithTheBoxUp, ByTheCloseImage)
 {
     leaveDuringTheBox([this] { form.Image1_Click(); });
     EXPECT_TRUE(window.ended);
-    EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{lineFor(interrupted)});
+    expectKeptAtTheBox();
 }
 
 TEST_F(LeavingWithTheBoxUp, AfterTheUserCancelledLeavesOnlyTheCancel)
@@ -160,6 +174,7 @@ TEST_F(LeavingWithTheBoxUp, AfterTheUserCancelledLeavesOnlyTheCancel)
         form.Form_Unload();
     });
     EXPECT_EQ(linesWithoutTime(), std::vector<std::string>{lineFor("Cancelled\t")});
+    EXPECT_TRUE(keptIn(store).empty());
 }
 
 } // namespace

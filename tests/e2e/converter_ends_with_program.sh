@@ -63,10 +63,6 @@ for way in "${ways[@]}"; do
     [ -f "$folder/$title.flv" ] || fail "the FLV of $title is gone"
     leftovers=$(find "$folder" -mindepth 1 \( -name '*.mp3' -o -name '.*' \))
     [ -z "$leftovers" ] || fail "left after $way: $leftovers"
-    if [ "$way" = KILL ]; then
-        [ "$(job_log_lines)" -eq "$lines_before" ] || fail "a killed program wrote to the job log"
-    else
-        expect_interrupted_line "$folder/$title.flv" "$lines_before" "$way"
-    fi
+    expect_kept_job "$folder/$title.flv" "$lines_before" "$way"
 done
 echo "PASS"

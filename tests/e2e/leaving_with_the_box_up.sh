@@ -27,6 +27,6 @@ for way in "${ways[@]}"; do
     [ -f "$folder/$title.flv" ] || fail "the FLV of $title is gone"
     leftovers=$(find "$folder" -mindepth 1 \( -name '*.mp3' -o -name '.*' \))
     [ -z "$leftovers" ] || fail "left after SIG$way: $leftovers"
-    expect_interrupted_line "$folder/$title.flv" "$lines_before" "SIG$way"
+    expect_kept_job "$folder/$title.flv" "$lines_before" "SIG$way"
 done
 echo "PASS"

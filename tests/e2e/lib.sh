@@ -6,6 +6,7 @@ set -euo pipefail
 # The program's job log goes with the run's other artifacts, not into the user's own.
 export XDG_STATE_HOME="$ARTIFACTS/state"
 job_log="$XDG_STATE_HOME/drevolk/jobs.log"
+line_store="$XDG_STATE_HOME/drevolk/line.db"
 # So does the place where the window was left: a run starts from no earlier run's place.
 export XDG_CONFIG_HOME="$ARTIFACTS/config"
 # So is its runtime folder, where a start finds the running window: a run's program never hands its
@@ -120,15 +121,23 @@ running() {
 }
 program_left() { ! running "$program_pid"; }
 job_log_lines() { [ -f "$job_log" ] && wc -l <"$job_log" || echo 0; }
-# expect_interrupted_line FLV LINES_BEFORE WAY: the job log gained one line, for FLV, saying the
-# job was interrupted when the program left by WAY.
-expect_interrupted_line() {
-    local entry
-    [ "$(job_log_lines)" -eq $(($2 + 1)) ] || fail "no single job log line for $3"
-    entry=$(tail -n 1 "$job_log")
-    echo "$entry"
-    [[ $entry == *$'\t'"$1"$'\tInterrupted\t'* ]] ||
-        fail "the job log line does not say Interrupted: $entry"
+# The jobs the line on disk keeps, the one that ran first: address, stage and FLV, one a line.
+kept_jobs() {
+    [ -f "$line_store" ] || return 0
+    sqlite3 -separator ' ' "$line_store" \
+        "SELECT address, stage, flv FROM jobs WHERE ending IS NULL ORDER BY stage = 0, id"
+}
+# The next start takes up nothing: a case that leaves jobs kept clears them for the next one.
+forget_kept_jobs() { rm -f "$line_store" "$line_store-wal" "$line_store-shm"; }
+# expect_kept_job FLV LINES_BEFORE WAY: the program left by WAY with one job, kept for the next
+# start under FLV and not logged; the line is then cleared for the next case.
+expect_kept_job() {
+    [ "$(job_log_lines)" -eq "$2" ] || fail "a kept job was logged on $3: $(tail -n 1 "$job_log")"
+    local kept
+    kept=$(kept_jobs)
+    echo "kept: $kept"
+    [[ $kept == "http://"*" "[34]" $1" ]] || fail "the line on disk after $3 keeps: $kept"
+    forget_kept_jobs
 }
 
 # Ids of the shown windows whose title is exactly TITLE, one a line. xdotool's search ignores case

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Black box: every address that reaches the window ends in one job log line. The quit symbol with a
-# download running and two addresses waiting logs "Interrupted" and "Not started" twice, and the
-# program is gone within 2 s with nothing of it left running; two addresses handed over while the
-# "Drevolk" box is up are in the line, and SIGTERM logs them; a paste of two lines into the address
-# box makes two jobs, each its MP3, in turn.
+# Black box: every address that reaches the window ends in one job log line, or is kept for the
+# next start. The quit symbol with a download running and two addresses waiting keeps all three,
+# unlogged, and the program is gone within 2 s with nothing of it left running; two addresses
+# handed over while the "Drevolk" box is up are in the line, and SIGTERM keeps them; a paste of two
+# lines into the address box makes two jobs, each its MP3, in turn.
 source "$(dirname "$0")/begin.sh"
 make_flv "$work/clip.flv" 4
 start_site --page "run=Running" --video "run=$work/clip.flv" \
@@ -38,10 +38,13 @@ started_at=$SECONDS
 wait_until 2 program_left || fail "the program was still there 2 s after the quit symbol"
 collect_program
 wait_until 2 nothing_left || fail "left running: $(pgrep -af "$work/app/")"
-[ "$(new_lines "$lines_before")" = "${watch}run Interrupted
-${watch}a Not started
-${watch}b Not started" ] || fail "the job log after the quit symbol: $(new_lines "$lines_before")"
-leftovers=$(find "$folder" -mindepth 1)
+[ -z "$(new_lines "$lines_before")" ] ||
+    fail "the job log after the quit symbol: $(new_lines "$lines_before")"
+[ "$(kept_jobs | cut -d' ' -f1)" = "${watch}run
+${watch}a
+${watch}b" ] || fail "the line on disk after the quit symbol: $(kept_jobs)"
+forget_kept_jobs
+leftovers=$(find "$folder" -mindepth 1 -not -name '.*')
 [ -z "$leftovers" ] || fail "left after the quit symbol: $leftovers"
 echo "left in $((SECONDS - started_at)) s"
 
@@ -55,9 +58,11 @@ screenshot box-and-two-waiting
 kill -TERM "$program_pid"
 wait_until 2 program_left || fail "the program was still there 2 s after SIGTERM"
 collect_program
-[ "$(new_lines "$lines_before")" = "${watch}box Interrupted
-${watch}a Not started
-${watch}b Not started" ] || fail "the job log after SIGTERM: $(new_lines "$lines_before")"
+[ -z "$(new_lines "$lines_before")" ] || fail "the job log after SIGTERM: $(new_lines "$lines_before")"
+[ "$(kept_jobs)" = "${watch}box 3 $folder/Boxed.flv
+${watch}a 0 
+${watch}b 0 " ] || fail "the line on disk after SIGTERM: $(kept_jobs)"
+forget_kept_jobs
 [ -f "$folder/Boxed.flv" ] || fail "the whole FLV of the boxed job is gone"
 rm -f "$folder/Boxed.flv"
 

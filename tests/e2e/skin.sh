@@ -142,10 +142,10 @@ echo "ended $((($(date +%s%N) - start) / 1000000)) ms after the click (the click
 status=0
 wait "$program_pid" || status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
-left=$(ls -A "$folder")
-[ -z "$left" ] || fail "the download folder holds: $left"
-last=$(tail -n 1 "$job_log")
-[[ $last == *$'\t'"http://www.youtube.com/watch?v=slow1"$'\t\tInterrupted\t'* ]] ||
-    fail "the job log's last line does not say Interrupted: $last"
+# What has arrived stays hidden, for the next start.
+left=$(ls "$folder")
+[ -z "$left" ] || fail "the download folder shows: $left"
+kept=$(kept_jobs)
+[[ $kept == "http://www.youtube.com/watch?v=slow1 "[12]* ]] || fail "the line on disk keeps: $kept"
 [ "$(window_count Drevolk)" -eq 0 ] || fail "a window is left"
 echo "PASS"

@@ -9,13 +9,15 @@
 namespace drevolk {
 
 DrevolkApplication::DrevolkApplication(const std::string& appFolder, int listeningSocket)
-    : jobLog_(JobLog::defaultPath()), components_(messageBox_),
-      window_(components_.lend(), {appFolder, DownloadFolders::forProgram(appFolder), jobLog_},
+    : jobLog_(JobLog::defaultPath()), lineStore_(LineStore::defaultPath(), jobLog_),
+      components_(messageBox_),
+      window_(components_.lend(),
+              {appFolder, DownloadFolders::forProgram(appFolder), jobLog_, lineStore_},
               messageBox_),
       inbox_(window_, listeningSocket)
 {
-    // However the program is made to quit (the session's end, say), its jobs end by the one road
-    // out; a window already closed has taken it, and it is taken once.
+    // However the program is made to quit (the session's end, say), it leaves by the one road out,
+    // which keeps its jobs; a window already closed has taken it, and it is taken once.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window_, [this] {
         window_.form().Form_QueryUnload();
         window_.form().Form_Unload();

@@ -6,6 +6,7 @@
 #include "app/controls/qt_services.h"
 #include "app/real_components.h"
 #include "common/job_log.h"
+#include "store/line_store.h"
 
 #include <optional>
 #include <string>
@@ -13,7 +14,7 @@
 namespace drevolk {
 
 // The program put together: the components on their real facilities, and the window given the
-// program's folder, where jobs' files go and the user's job log.
+// program's folder, where jobs' files go, the user's job log and the line of jobs kept beside it.
 class DrevolkApplication {
 public:
     // `appFolder`: the folder of the program, where its converter lies. `listeningSocket`: where
@@ -27,6 +28,7 @@ public:
 
 private:
     JobLog jobLog_;
+    LineStore lineStore_;
     QtMessageBox messageBox_;
     RealComponents components_;
     MainWindow window_;
