@@ -346,13 +346,23 @@ private:
             model_.end("Download failed");
     }
 
+    // The download manager reports only on reads it tracks: a read it refused is over before
+    // its "Warning" box closes.
+    bool tracked(const std::string& flv) const
+    {
+        const auto& reads = w_.downYouTube.SaveFiles();
+        return std::find(reads.begin(), reads.end(), flv) != reads.end();
+    }
+
     void downloadCompletes(bool converterRefuses)
     {
+        const std::string flv = runningFlv();
+        if (!tracked(flv))
+            return;
         const bool download = model_.runs(JobStage::Download);
         const int serial = download ? model_.running->serial : 0;
         if (download)
             model_.running->stage = JobStage::Box;
-        const std::string flv = runningFlv();
         std::ofstream(flv) << "flv";
         if (converterRefuses && download) {
             w_.launcher.refuseNext = true;
@@ -381,13 +391,14 @@ private:
         w_.Timer1.tick();
     }
 
+    // Pressed whatever CANCEL shows: a disabled button takes no press, and the job then runs on,
+    // which the line's check sees whenever it was not the conversion.
     void cancel()
     {
-        if (!w_.cmdCancel.isEnabled())
-            return;
-        if (model_.running)
+        if (model_.running && model_.running->stage != JobStage::Conversion)
             model_.end("Cancelled");
-        w_.form.cmdCancel_Click();
+        if (w_.cmdCancel.isEnabled())
+            w_.form.cmdCancel_Click();
     }
 
     void leave(bool byQuitSymbol)
@@ -449,6 +460,8 @@ private:
             emit w_.Wsc.httpError("404 Not Found", "404");
             return;
         case Kind::DownloadFails:
+            if (!tracked(runningFlv()))
+                return;
             if (model_.runs(JobStage::Download))
                 model_.end("Download failed");
             emit w_.downYouTube.DownloadError(runningFlv(), "Connection reset");
@@ -501,6 +514,10 @@ private:
             RC_ASSERT(w_.SB1.SimpleText() == std::string("Downloading"));
         if (!inBox && model_.runs(JobStage::Conversion))
             RC_ASSERT(w_.SB1.SimpleText() == std::string(Form1::ConversionStatus));
+        // A running job can be cancelled outside the conversion, and only there.
+        RC_ASSERT(w_.cmdCancel.isEnabled() == !model_.runs(JobStage::Conversion));
+        // DOWNLOAD takes an address until the running job's video is asked for.
+        RC_ASSERT(w_.command1.isEnabled() == (!model_.running || model_.runs(JobStage::Page)));
         // Once the window's own loop has run with no box up, nothing waits behind nothing.
         if (!inBox && !model_.left && last == Kind::Pump)
             RC_ASSERT(line.waiting().empty() || w_.form.jobRuns());
@@ -533,6 +550,28 @@ RC_GTEST_PROP(JobLineModel, EveryAcceptedAddressEndsOnceAsItsEventsSay,
 {
     Sequence sequence(steps);
     sequence.play();
+}
+
+// Sequences once found by chance, kept as they were found.
+TEST(JobLineModel, FoundSequencesHold)
+{
+    const std::vector<std::vector<Kind>> found = {
+        // A refused download's "Warning" box is up while a typed address joins the line, and
+        // a download report comes that the manager cannot send for a read it does not track.
+        {Kind::TypeAgain, Kind::DownloadRefused, Kind::DownloadCompletes, Kind::Enter,
+         Kind::AnswerBox, Kind::AnswerBox, Kind::Pump, Kind::PageArrives, Kind::ConversionSucceeds},
+    };
+    for (const std::vector<Kind>& kinds : found) {
+        std::vector<Step> steps;
+        for (const Kind kind : kinds)
+            steps.push_back(Step{kind});
+        try {
+            Sequence(steps).play();
+        }
+        catch (const rc::detail::CaseResult& result) {
+            ADD_FAILURE() << result.description;
+        }
+    }
 }
 
 } // namespace
