@@ -4,6 +4,7 @@
 #include "app/controls/controls.h"
 #include "app/job_line.h"
 #include "app/job_list.h"
+#include "app/line_view.h"
 #include "common/download_folders.h"
 #include "common/message_box.h"
 #include "common/timer.h"
@@ -128,7 +129,7 @@ public:
                                       std::uint32_t restarts);
 
     // Conversion hand-off. The status line reads this while a job's MP3 is made.
-    static constexpr const char* ConversionStatus = "Format Conversion...";
+    static constexpr const char* ConversionStatus = ConversionStatusText;
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
     void AVC1_Converting();
     void AVC1_Complete(const ConversionResult& result);
@@ -178,8 +179,10 @@ private:
     void endJob(JobEnd end, const std::string& detail, const std::string& status = {});
     // The address typed in the box joins the line; false, with the box shown, when refused.
     bool offerTyped();
-    // The skin shows how many wait, and which.
-    void showLine();
+    // DOWNLOAD, CANCEL, the status line and the count, drawn from the line after each change.
+    void drawLine();
+    // The running job goes on to `stage`, which says anew what it does.
+    void moveJob(JobStage stage);
     // The next waiting job starts once the window's own event loop is back, no box is up and
     // nothing runs.
     void requestLineMove();
@@ -216,6 +219,9 @@ private:
     };
     std::optional<ArrivingJob> arrivingJob_;
     JobLine line_;
+    // What the status line says beside the running job's stage; how the last job ended when
+    // none runs.
+    std::string statusNote_;
     bool lineMovePending_ = false;
     // Boxes of ours that are up now.
     int boxesOpen_ = 0;

@@ -34,8 +34,7 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
     row->flvPath = flvPath;
     row->mp3Path = mp3PathFor(flvPath);
     row->watchPage = watchPage;
-    line_.moveTo(JobStage::Download);
-    controls_.command1.setEnabled(true);
+    moveJob(JobStage::Download);
     DownloadYT(URL, flvPath);
 }
 
@@ -49,7 +48,6 @@ void Form1::DownloadYT(const std::string& URL, const std::string& FileName)
     if (line_.runningId() == job && line_.runs(JobStage::Download) &&
         std::find(tracked.begin(), tracked.end(), FileName) == tracked.end()) {
         controls_.command1.setPicture(Picture::Command1off);
-        controls_.command1.setEnabled(true);
         endJob(JobEnd::DownloadFailed, "The download could not be started");
     }
 }
@@ -86,7 +84,6 @@ void Form1::DownYouTube_DownloadError(const std::string& SaveFile, const std::st
     if (arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         dropArrivingEncode();
     controls_.command1.setPicture(Picture::Command1off);
-    controls_.command1.setEnabled(true);
     endJob(JobEnd::DownloadFailed, detail);
 }
 
@@ -97,7 +94,7 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
     // The encode's source ends here, and only here: the file is whole.
     if (AVC1_ && arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         AVC1_->InputWhole();
-    line_.moveTo(JobStage::Box);
+    moveJob(JobStage::Box);
     const std::uint64_t job = line_.runningId();
     showBox("Download completed. Saving in MP3 format...", MessageStyle::Information, "Drevolk");
     controls_.command1.setPicture(Picture::Command1off);
@@ -106,9 +103,8 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
     // where it is.
     if (line_.runningId() != job || leaving_)
         return;
-    line_.moveTo(JobStage::Conversion);
+    moveJob(JobStage::Conversion);
     state_.IsConverting = true;
-    SetStatus(ConversionStatus);
     std::string formatType = "MP3 Sound(MP3)";
     ConvertFLV(formatType, SaveFile);
     controls_.pb1.setValue(0);
@@ -131,9 +127,7 @@ void Form1::DownYouTube_DownloadArriving(const std::string& SaveFile, int staged
     AVC1_->InputArrived(bytes);
 }
 
-void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/)
-{
-    controls_.cmdCancel.setEnabled(false);
-}
+// CANCEL follows the running job's stage, which the end of the manager's reads does not change.
+void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/) {}
 
 } // namespace drevolk

@@ -56,7 +56,7 @@ void Form1::leave()
     if (const Job* job = line_.running())
         endJob(JobEnd::Interrupted, interruptedDetail(job->stage));
     line_.endWaiting("The program was closed");
-    showLine();
+    drawLine();
 }
 
 } // namespace drevolk
