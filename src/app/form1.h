@@ -104,6 +104,10 @@ public:
     // address joins the line.
     void txturl_Enter();
     const JobLine& jobLine() const { return line_; }
+    // Jobs the user takes out of the line before they start: each ends cancelled, with its line
+    // in the log.
+    void removeWaiting(std::uint64_t id);
+    void removeAllWaiting();
     // From the start of a job's page until its end, however it ends.
     bool jobRuns() const { return line_.running() != nullptr; }
 
@@ -162,6 +166,10 @@ public:
     // Shutdown.
     void Form_QueryUnload();
     void Form_Unload();
+
+signals:
+    // The controls were drawn anew from the line, which may have changed.
+    void lineDrawn();
 
 private:
     // Makes the download folder when missing; false, with the reason kept, when there is none.

@@ -11,6 +11,7 @@ void Form1::drawLine()
     if (controls_.SB1.SimpleText() != view.status)
         controls_.SB1.setSimpleText(view.status);
     controls_.SB1.setSecondPanel(view.waitingCount, view.waitingList);
+    emit lineDrawn();
 }
 
 void Form1::moveJob(JobStage stage)

@@ -72,6 +72,11 @@ public:
     // Every waiting job ends as never started.
     void endWaiting(const std::string& detail);
 
+    // The waiting job `id` leaves the line, cancelled; false when no such job waits.
+    bool cancelWaiting(std::uint64_t id, const std::string& detail);
+    // Every waiting job leaves the line, cancelled, in turn.
+    void cancelAllWaiting(const std::string& detail);
+
 private:
     EndSink ended_;
     std::optional<Job> running_;

@@ -52,6 +52,15 @@ enum class Kind {
     AnswerBox,
     Close,
     Quit,
+    // The list of waiting jobs, control characters, mixed pastes, the download's reports, and
+    // the line's limit.
+    RemoveOne,
+    RemoveAll,
+    HandOverControl,
+    PasteMixed,
+    Progress,
+    Arriving,
+    FillLine,
 };
 
 const char* const kindNames[] = {
@@ -77,6 +86,13 @@ const char* const kindNames[] = {
     "AnswerBox",
     "Close",
     "Quit",
+    "RemoveOne",
+    "RemoveAll",
+    "HandOverControl",
+    "PasteMixed",
+    "Progress",
+    "Arriving",
+    "FillLine",
 };
 
 struct Step {
@@ -97,29 +113,36 @@ template <> struct Arbitrary<drevolk::test::Step> {
     {
         using drevolk::test::Kind;
         // Pumps and answers are common, so jobs move and boxes close; ways out are rare, so
-        // sequences get somewhere first.
-        return gen::map(gen::weightedElement<Kind>({{4, Kind::HandOver},
-                                                    {1, Kind::HandOverAgain},
-                                                    {1, Kind::HandOverInvalid},
-                                                    {1, Kind::PasteTwo},
-                                                    {2, Kind::TypeAndClick},
-                                                    {1, Kind::TypeAgain},
-                                                    {1, Kind::Enter},
-                                                    {8, Kind::Pump},
-                                                    {4, Kind::PageArrives},
-                                                    {1, Kind::PageFails},
-                                                    {1, Kind::DownloadRefused},
-                                                    {1, Kind::DownloadFails},
-                                                    {3, Kind::DownloadCompletes},
-                                                    {1, Kind::ConverterRefuses},
-                                                    {3, Kind::ConversionSucceeds},
-                                                    {1, Kind::ConversionFails},
-                                                    {1, Kind::Tick},
-                                                    {1, Kind::Cancel},
-                                                    {1, Kind::Escape},
-                                                    {6, Kind::AnswerBox},
-                                                    {1, Kind::Close},
-                                                    {1, Kind::Quit}}),
+        // sequences get somewhere first. Filling the line costs a thousand jobs: rarer still.
+        return gen::map(gen::weightedElement<Kind>({{16, Kind::HandOver},
+                                                    {4, Kind::HandOverAgain},
+                                                    {4, Kind::HandOverInvalid},
+                                                    {4, Kind::PasteTwo},
+                                                    {8, Kind::TypeAndClick},
+                                                    {4, Kind::TypeAgain},
+                                                    {4, Kind::Enter},
+                                                    {32, Kind::Pump},
+                                                    {16, Kind::PageArrives},
+                                                    {4, Kind::PageFails},
+                                                    {4, Kind::DownloadRefused},
+                                                    {4, Kind::DownloadFails},
+                                                    {12, Kind::DownloadCompletes},
+                                                    {4, Kind::ConverterRefuses},
+                                                    {12, Kind::ConversionSucceeds},
+                                                    {4, Kind::ConversionFails},
+                                                    {4, Kind::Tick},
+                                                    {4, Kind::Cancel},
+                                                    {4, Kind::Escape},
+                                                    {24, Kind::AnswerBox},
+                                                    {4, Kind::Close},
+                                                    {4, Kind::Quit},
+                                                    {4, Kind::RemoveOne},
+                                                    {4, Kind::RemoveAll},
+                                                    {4, Kind::HandOverControl},
+                                                    {4, Kind::PasteMixed},
+                                                    {8, Kind::Progress},
+                                                    {8, Kind::Arriving},
+                                                    {1, Kind::FillLine}}),
                         [](Kind kind) { return drevolk::test::Step{kind}; });
     }
 };
@@ -225,10 +248,14 @@ struct Model {
     {
         if (left)
             return "The program is closing";
-        if (address.rfind("http://", 0) != 0)
+        const bool control = std::any_of(address.begin(), address.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 32; });
+        if (address.rfind("http://", 0) != 0 || control)
             return std::string(NotAnAddress);
         if (holds(address))
             return std::string(AlreadyInLine);
+        if (waiting.size() >= JobLine::MaxWaiting)
+            return std::string(LineFull);
         return std::nullopt;
     }
     void start(const std::string& address)
@@ -260,7 +287,9 @@ public:
             // "Warning" is the download manager's box, not the window's.
             const bool own = box.title != "Warning";
             model_.ownBoxes += own ? 1 : 0;
+            ++boxes_;
             runSteps(true);
+            --boxes_;
             model_.ownBoxes -= own ? 1 : 0;
         };
     }
@@ -490,6 +519,82 @@ private:
             return leave(false);
         case Kind::Quit:
             return leave(true);
+        case Kind::RemoveOne:
+        case Kind::RemoveAll:
+        case Kind::HandOverControl:
+        case Kind::PasteMixed:
+        case Kind::Progress:
+        case Kind::Arriving:
+        case Kind::FillLine:
+            return laterStep(s.kind);
+        }
+    }
+
+    // The list of waiting jobs is a window of its own that a box holds up as it holds the main
+    // one: it is reached only with no box up.
+    void removeWaiting(bool all)
+    {
+        if (boxes_ > 0)
+            return;
+        if (all || model_.waiting.empty()) {
+            for (const std::string& address : model_.waiting)
+                model_.ends[address].push_back("Cancelled");
+            model_.waiting.clear();
+            if (all)
+                w_.form.removeAllWaiting();
+            else
+                w_.form.removeWaiting(w_.form.jobLine().runningId());
+            return;
+        }
+        const auto chosen = model_.waiting.begin() + static_cast<long>(model_.waiting.size() / 2);
+        const std::string address = *chosen;
+        model_.ends[address].push_back("Cancelled");
+        model_.waiting.erase(chosen);
+        for (const Job& job : w_.form.jobLine().waiting())
+            if (job.address == address)
+                return w_.form.removeWaiting(job.id);
+        RC_FAIL("the window does not hold the waiting " + address);
+    }
+
+    void laterStep(Kind kind)
+    {
+        switch (kind) {
+        case Kind::RemoveOne:
+            return removeWaiting(false);
+        case Kind::RemoveAll:
+            return removeWaiting(true);
+        case Kind::HandOverControl:
+            return offer(watch(++made_) + "\x1b[0m");
+        case Kind::PasteMixed: {
+            const std::vector<std::string> addresses = {
+                watch(++made_), "https://www.youtube.com/watch?v=" + std::to_string(++made_),
+                watch(made_) + "\x01", held()};
+            std::string text;
+            for (const std::string& address : addresses) {
+                text += address + "\n";
+                if (!model_.verdict(address))
+                    model_.waiting.push_back(address);
+            }
+            return w_.form.pasteAddresses(text);
+        }
+        case Kind::Progress:
+            if (tracked(runningFlv()))
+                emit w_.downYouTube.DownloadProgress(++bytes_, 1000, runningFlv());
+            return;
+        case Kind::Arriving:
+            // The bytes that arrived so far go to an encode; it reads no file here.
+            if (tracked(runningFlv()))
+                emit w_.downYouTube.DownloadArriving(runningFlv(), -1, ++bytes_, 0);
+            return;
+        case Kind::FillLine:
+            // Once a sequence: a thousand jobs and their lines are enough to see the limit.
+            if (std::exchange(filled_, true))
+                return;
+            while (!model_.left && model_.waiting.size() < JobLine::MaxWaiting)
+                offer(watch(++made_));
+            return offer(watch(++made_));
+        default:
+            return;
         }
     }
 
@@ -540,6 +645,10 @@ private:
 
     const std::vector<Step>& steps_;
     std::size_t next_ = 0;
+    // Boxes up now, the window's and the download manager's.
+    int boxes_ = 0;
+    std::int64_t bytes_ = 0;
+    bool filled_ = false;
     Window w_;
     Model model_;
     int made_ = 0;
