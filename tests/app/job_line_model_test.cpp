@@ -582,7 +582,8 @@ private:
                 emit w_.downYouTube.DownloadProgress(++bytes_, 1000, runningFlv());
             return;
         case Kind::Arriving:
-            // The bytes that arrived so far go to an encode; it reads no file here.
+            // The bytes that arrived so far are offered to an encode, which cannot start without
+            // a staged file: the conversion is left to the box's close, as when it fails.
             if (tracked(runningFlv()))
                 emit w_.downYouTube.DownloadArriving(runningFlv(), -1, ++bytes_, 0);
             return;
