@@ -39,7 +39,8 @@ Form1::~Form1() = default;
 
 void Form1::SetStatus(const std::string& text)
 {
-    controls_.SB1.setSimpleText(text);
+    statusNote_ = text;
+    drawLine();
 }
 
 namespace {
@@ -102,6 +103,7 @@ void Form1::endJob(JobEnd end, const std::string& detail, const std::string& sta
         SetStatus(status.empty() ? jobEndText(end) : status);
         break;
     case JobEnd::NotStarted:
+        drawLine();
         return;
     }
     // A user who cancelled knows already; one working in another window does not.

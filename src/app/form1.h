@@ -4,6 +4,7 @@
 #include "app/controls/controls.h"
 #include "app/job_line.h"
 #include "app/job_list.h"
+#include "app/line_view.h"
 #include "common/download_folders.h"
 #include "common/message_box.h"
 #include "common/timer.h"
@@ -105,6 +106,10 @@ public:
     // address joins the line.
     void txturl_Enter();
     const JobLine& jobLine() const { return line_; }
+    // Jobs the user takes out of the line before they start: each ends cancelled, with its line
+    // in the log.
+    void removeWaiting(std::uint64_t id);
+    void removeAllWaiting();
     // From the start of a job's page until its end, however it ends.
     bool jobRuns() const { return line_.running() != nullptr; }
 
@@ -130,7 +135,7 @@ public:
                                       std::uint32_t restarts);
 
     // Conversion hand-off. The status line reads this while a job's MP3 is made.
-    static constexpr const char* ConversionStatus = "Format Conversion...";
+    static constexpr const char* ConversionStatus = ConversionStatusText;
     void ConvertFLV(std::string& FormatType, const std::string& SrcPath);
     void AVC1_Converting();
     void AVC1_Complete(const ConversionResult& result);
@@ -164,6 +169,10 @@ public:
     void Form_QueryUnload();
     void Form_Unload();
 
+signals:
+    // The controls were drawn anew from the line, which may have changed.
+    void lineDrawn();
+
 private:
     // Makes the download folder when missing; false, with the reason kept, when there is none.
     bool adoptDownloadFolder();
@@ -180,8 +189,10 @@ private:
     void endJob(JobEnd end, const std::string& detail, const std::string& status = {});
     // The address typed in the box joins the line; false, with the box shown, when refused.
     bool offerTyped();
-    // The skin shows how many wait, and which.
-    void showLine();
+    // DOWNLOAD, CANCEL, the status line and the count, drawn from the line after each change.
+    void drawLine();
+    // The running job goes on to `stage`, which says anew what it does.
+    void moveJob(JobStage stage);
     // The next waiting job starts once the window's own event loop is back, no box is up and
     // nothing runs.
     void requestLineMove();
@@ -225,6 +236,9 @@ private:
     };
     std::optional<ArrivingJob> arrivingJob_;
     JobLine line_;
+    // What the status line says beside the running job's stage; how the last job ended when
+    // none runs.
+    std::string statusNote_;
     bool lineMovePending_ = false;
     // Boxes of ours that are up now.
     int boxesOpen_ = 0;

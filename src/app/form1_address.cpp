@@ -43,7 +43,7 @@ bool Form1::offerTyped()
         showBox(*refusal, MessageStyle::Critical, "Error");
         return false;
     }
-    showLine();
+    drawLine();
     return true;
 }
 
@@ -53,7 +53,7 @@ std::optional<std::string> Form1::takeAddress(const std::string& address)
         return "The program is closing";
     std::optional<std::string> refusal = line_.add(tidiedAddress(address));
     if (!refusal) {
-        showLine();
+        drawLine();
         requestLineMove();
     }
     return refusal;

@@ -18,7 +18,6 @@ void Form1::cmdCancel_Click()
     endJob(JobEnd::Cancelled, {});
     ClearConts();
     controls_.SB2.setCaption("");
-    controls_.command1.setEnabled(true);
 }
 
 void Form1::ClearConts()
@@ -26,7 +25,6 @@ void Form1::ClearConts()
     controls_.txturl.setText("http://");
     controls_.lblTitle.setCaption("");
     SetStatus("Ready");
-    controls_.command1.setEnabled(true);
 }
 
 } // namespace drevolk

@@ -101,7 +101,6 @@ void Form1::AVC1_Complete(const ConversionResult& result)
         std::filesystem::remove(job->flvPath, ignored);
     }
     controls_.SB2.setCaption("Done");
-    controls_.command1.setEnabled(true);
     ClearConts();
     state_.ConversionPhase = 0;
     RemovePreviewFile();
@@ -119,7 +118,6 @@ void Form1::AVC1_ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind
         return;
     }
     controls_.command1.setPicture(Picture::Command1off);
-    controls_.command1.setEnabled(true);
     // The engine's own text says what failed.
     endJob(JobEnd::ConversionFailed, ErrorMessage, ErrorMessage);
 }

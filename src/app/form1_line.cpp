@@ -11,8 +11,6 @@ namespace {
 
 // How often a waiting job looks whether the box that holds the window up is gone.
 constexpr int RetryMs = 100;
-// The addresses the line's tooltip lists before it only counts the rest.
-constexpr std::size_t ListedWaiting = 10;
 
 } // namespace
 
@@ -22,23 +20,6 @@ void Form1::showBox(const std::string& text, MessageStyle style, const std::stri
     controls_.messageBox.show(text, style, title);
     --boxesOpen_;
     requestLineMove();
-}
-
-void Form1::showLine()
-{
-    const auto& waiting = line_.waiting();
-    if (waiting.empty()) {
-        controls_.SB1.setSecondPanel("", "");
-        return;
-    }
-    // A first line of plain words keeps the whole tooltip plain text.
-    std::string list = "Waiting, in turn:";
-    const std::size_t listed = std::min(waiting.size(), ListedWaiting);
-    for (std::size_t i = 0; i < listed; ++i)
-        list += "\n" + waiting[i].address;
-    if (waiting.size() > listed)
-        list += "\nand " + std::to_string(waiting.size() - listed) + " more";
-    controls_.SB1.setSecondPanel(std::to_string(waiting.size()) + " waiting", list);
 }
 
 void Form1::requestLineMove()
@@ -71,23 +52,25 @@ void Form1::startNextJob()
     const Job* job = line_.startNext();
     if (job == nullptr)
         return;
-    showLine();
     const std::string address = job->address;
     controls_.txturl.setText(address);
     // A job that could not be saved is never started. The folder is made, or made again, now.
     if (!adoptDownloadFolder()) {
         const std::string problem = downloadFolderProblem_;
         line_.end(JobEnd::NotStarted, {}, problem);
+        drawLine();
         showBox("Nowhere to save the download. " + problem, MessageStyle::Critical, "Error");
         return;
     }
     // The detail of an earlier job would be taken for this one's.
     controls_.SB1.setToolTipText("");
+    statusNote_.clear();
     if (line_.runs(JobStage::Box) || line_.runs(JobStage::Conversion)) {
+        drawLine();
         takeUpKeptVideo();
         return;
     }
-    SetStatus("Downloading");
+    drawLine();
     state_.IsConverting = false;
     // A fetch that fails at once reports it before geturl returns, and ends the job then.
     Wsc_.geturl(address);

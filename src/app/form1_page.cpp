@@ -42,9 +42,6 @@ void Form1::Wsc_RequestComplete()
         endJob(JobEnd::DownloadFailed, "The page names no video to download");
         return;
     }
-    controls_.cmdCancel.setEnabled(true);
-    controls_.command1.setEnabled(false);
-    SetStatus("Downloading");
 }
 
 void Form1::Wsc_httpError(const std::string& errmsg, const std::string& /*Scode*/)

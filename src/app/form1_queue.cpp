@@ -39,7 +39,7 @@ void Form1::Add2DownQue(const std::string& URL, const std::string& SaveFile,
     row->mp3Path = mp3PathFor(flvPath);
     row->watchPage = watchPage;
     line_.listFiles(flvPath, Description);
-    controls_.command1.setEnabled(true);
+    moveJob(JobStage::Download);
     DownloadYT(URL, flvPath);
 }
 
@@ -53,7 +53,6 @@ void Form1::DownloadYT(const std::string& URL, const std::string& FileName)
     if (line_.runningId() == job && line_.runs(JobStage::Download) &&
         std::find(tracked.begin(), tracked.end(), FileName) == tracked.end()) {
         controls_.command1.setPicture(Picture::Command1off);
-        controls_.command1.setEnabled(true);
         endJob(JobEnd::DownloadFailed, "The download could not be started");
     }
 }
@@ -90,7 +89,6 @@ void Form1::DownYouTube_DownloadError(const std::string& SaveFile, const std::st
     if (arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         dropArrivingEncode();
     controls_.command1.setPicture(Picture::Command1off);
-    controls_.command1.setEnabled(true);
     endJob(JobEnd::DownloadFailed, detail);
 }
 
@@ -101,7 +99,7 @@ void Form1::DownYouTube_DownloadComplete(std::int64_t /*MaxBytes*/, const std::s
     // The encode's source ends here, and only here: the file is whole.
     if (AVC1_ && arrivingJob_ && arrivingJob_->flvPath == SaveFile)
         AVC1_->InputWhole();
-    line_.moveTo(JobStage::Box);
+    moveJob(JobStage::Box);
     boxThenConvert(SaveFile);
 }
 
@@ -120,9 +118,8 @@ void Form1::boxThenConvert(const std::string& SaveFile)
 
 void Form1::startConversion(const std::string& SaveFile)
 {
-    line_.moveTo(JobStage::Conversion);
+    moveJob(JobStage::Conversion);
     state_.IsConverting = true;
-    SetStatus(ConversionStatus);
     std::string formatType = "MP3 Sound(MP3)";
     ConvertFLV(formatType, SaveFile);
     controls_.pb1.setValue(0);
@@ -145,9 +142,7 @@ void Form1::DownYouTube_DownloadArriving(const std::string& SaveFile, int staged
     AVC1_->InputArrived(bytes);
 }
 
-void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/)
-{
-    controls_.cmdCancel.setEnabled(false);
-}
+// CANCEL follows the running job's stage, which the end of the manager's reads does not change.
+void Form1::DownYouTube_DownloadAllComplete(const std::vector<std::string>& /*FileNotDownload*/) {}
 
 } // namespace drevolk

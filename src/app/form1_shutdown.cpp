@@ -33,6 +33,7 @@ void Form1::leave()
     state_.IsConverting = false;
     // The bytes already fetched stay under their hidden name, for the next start to go on from.
     DownYouTube_.KeepAllDownload();
+    drawLine();
 }
 
 } // namespace drevolk

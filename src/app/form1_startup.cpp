@@ -32,7 +32,7 @@ void Form1::Form_Load()
     state_.ConversionPhase = 0;
     // What an earlier run kept goes first, from the event loop once the window is up.
     line_.takeUp();
-    showLine();
+    drawLine();
     requestLineMove();
 }
 

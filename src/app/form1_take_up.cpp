@@ -43,8 +43,7 @@ void Form1::takeUpKeptVideo()
     // Its video is gone: the job starts over from its page.
     while (lstDownload_.Count() > 0)
         lstDownload_.Remove(1);
-    line_.moveTo(JobStage::Page);
-    SetStatus("Downloading");
+    moveJob(JobStage::Page);
     Wsc_.geturl(job.address);
 }
 

@@ -104,4 +104,23 @@ void JobLine::end(JobEnd how, const std::string& file, const std::string& detail
     ended_(job, how, file, detail);
 }
 
+bool JobLine::cancelWaiting(std::uint64_t id, const std::string& detail)
+{
+    const auto found = std::find_if(waiting_.begin(), waiting_.end(),
+                                    [id](const Job& job) { return job.id == id; });
+    if (found == waiting_.end())
+        return false;
+    const Job job = std::move(*found);
+    waiting_.erase(found);
+    held_.erase(job.address);
+    ended_(job, JobEnd::Cancelled, {}, detail);
+    return true;
+}
+
+void JobLine::cancelAllWaiting(const std::string& detail)
+{
+    while (!waiting_.empty())
+        cancelWaiting(waiting_.front().id, detail);
+}
+
 } // namespace drevolk

@@ -82,6 +82,11 @@ public:
     // The running job ends; nothing when none runs.
     void end(JobEnd how, const std::string& file, const std::string& detail);
 
+    // The waiting job `id` leaves the line, cancelled; false when no such job waits.
+    bool cancelWaiting(std::uint64_t id, const std::string& detail);
+    // Every waiting job leaves the line, cancelled, in turn.
+    void cancelAllWaiting(const std::string& detail);
+
 private:
     LineStore& store_;
     EndSink ended_;

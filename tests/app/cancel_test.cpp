@@ -66,5 +66,24 @@ TEST_F(CancelAndReset, DuringAConversionEndsTheConverterAndKeepsTheFlv)
     EXPECT_EQ(form.lstDownload().Count(), 0);
 }
 
+// The download manager's word that its reads are over once disabled CANCEL until the next page
+// had arrived, so the next job's page could not be cancelled.
+TEST_F(CancelAndReset, ReachesThePageOfTheJobAfterAFinishedDownload)
+{
+    installConverter();
+    startConversion("First");
+    emit downYouTube.DownloadAllComplete({""});
+    EXPECT_FALSE(cmdCancel.isEnabled()) << "the conversion is not cancelled";
+    tickUntilComplete();
+
+    fetch("http://www.youtube.com/watch?v=second");
+    ASSERT_TRUE(form.jobLine().runs(JobStage::Page));
+    ASSERT_TRUE(cmdCancel.isEnabled());
+    form.cmdCancel_Click();
+    EXPECT_FALSE(form.jobRuns());
+    ASSERT_EQ(logLines().size(), 2U);
+    EXPECT_NE(logLines()[1].find("watch?v=second\t\tCancelled\t"), std::string::npos);
+}
+
 } // namespace
 } // namespace drevolk::test

@@ -64,6 +64,15 @@ enum class Kind {
     KillInEnd,
     // A new window on the same store and folders, when none is up.
     Start,
+    // The list of waiting jobs, control characters, mixed pastes, the download's reports, and
+    // the line's limit.
+    RemoveOne,
+    RemoveAll,
+    HandOverControl,
+    PasteMixed,
+    Progress,
+    Arriving,
+    FillLine,
 };
 
 const char* const kindNames[] = {
@@ -93,6 +102,13 @@ const char* const kindNames[] = {
     "KillAtWrite",
     "KillInEnd",
     "Start",
+    "RemoveOne",
+    "RemoveAll",
+    "HandOverControl",
+    "PasteMixed",
+    "Progress",
+    "Arriving",
+    "FillLine",
 };
 
 struct Step {
@@ -117,33 +133,40 @@ template <> struct Arbitrary<drevolk::test::Step> {
     {
         using drevolk::test::Kind;
         // Pumps and answers are common, so jobs move and boxes close; ways out are rare, so
-        // sequences get somewhere first.
-        return gen::map(gen::pair(gen::weightedElement<Kind>({{4, Kind::HandOver},
-                                                              {1, Kind::HandOverAgain},
-                                                              {1, Kind::HandOverInvalid},
-                                                              {1, Kind::PasteTwo},
-                                                              {2, Kind::TypeAndClick},
-                                                              {1, Kind::TypeAgain},
-                                                              {1, Kind::Enter},
-                                                              {8, Kind::Pump},
-                                                              {4, Kind::PageArrives},
-                                                              {1, Kind::PageFails},
-                                                              {1, Kind::DownloadRefused},
-                                                              {1, Kind::DownloadFails},
-                                                              {3, Kind::DownloadCompletes},
-                                                              {1, Kind::ConverterRefuses},
-                                                              {3, Kind::ConversionSucceeds},
-                                                              {1, Kind::ConversionFails},
-                                                              {1, Kind::Tick},
-                                                              {1, Kind::Cancel},
-                                                              {1, Kind::Escape},
-                                                              {6, Kind::AnswerBox},
-                                                              {1, Kind::Close},
-                                                              {1, Kind::Quit},
-                                                              {1, Kind::Kill},
-                                                              {2, Kind::KillAtWrite},
-                                                              {2, Kind::KillInEnd},
-                                                              {4, Kind::Start}}),
+        // sequences get somewhere first. Filling the line costs a thousand jobs: rarer still.
+        return gen::map(gen::pair(gen::weightedElement<Kind>({{16, Kind::HandOver},
+                                                              {4, Kind::HandOverAgain},
+                                                              {4, Kind::HandOverInvalid},
+                                                              {4, Kind::PasteTwo},
+                                                              {8, Kind::TypeAndClick},
+                                                              {4, Kind::TypeAgain},
+                                                              {4, Kind::Enter},
+                                                              {32, Kind::Pump},
+                                                              {16, Kind::PageArrives},
+                                                              {4, Kind::PageFails},
+                                                              {4, Kind::DownloadRefused},
+                                                              {4, Kind::DownloadFails},
+                                                              {12, Kind::DownloadCompletes},
+                                                              {4, Kind::ConverterRefuses},
+                                                              {12, Kind::ConversionSucceeds},
+                                                              {4, Kind::ConversionFails},
+                                                              {4, Kind::Tick},
+                                                              {4, Kind::Cancel},
+                                                              {4, Kind::Escape},
+                                                              {24, Kind::AnswerBox},
+                                                              {4, Kind::Close},
+                                                              {4, Kind::Quit},
+                                                              {4, Kind::RemoveOne},
+                                                              {4, Kind::RemoveAll},
+                                                              {4, Kind::HandOverControl},
+                                                              {4, Kind::PasteMixed},
+                                                              {8, Kind::Progress},
+                                                              {8, Kind::Arriving},
+                                                              {1, Kind::FillLine},
+                                                              {4, Kind::Kill},
+                                                              {8, Kind::KillAtWrite},
+                                                              {8, Kind::KillInEnd},
+                                                              {16, Kind::Start}}),
                                   gen::inRange(1, 4)),
                         [](const std::pair<Kind, int>& step) {
                             return drevolk::test::Step{step.first, step.second};
@@ -275,10 +298,14 @@ struct Model {
     {
         if (left)
             return "The program is closing";
-        if (address.rfind("http://", 0) != 0)
+        const bool control = std::any_of(address.begin(), address.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) < 32; });
+        if (address.rfind("http://", 0) != 0 || control)
             return std::string(NotAnAddress);
         if (holds(address))
             return std::string(AlreadyInLine);
+        if (waiting.size() >= JobLine::MaxWaiting)
+            return std::string(LineFull);
         return std::nullopt;
     }
     void start(const std::string& address)
@@ -329,7 +356,9 @@ private:
             // "Warning" is the download manager's box, not the window's.
             const bool own = box.title != "Warning";
             model_.ownBoxes += own ? 1 : 0;
+            ++boxes_;
             runSteps(true);
+            --boxes_;
             model_.ownBoxes -= own ? 1 : 0;
         };
     }
@@ -431,13 +460,23 @@ private:
             model_.end("Download failed");
     }
 
+    // The download manager reports only on reads it tracks: a read it refused is over before
+    // its "Warning" box closes.
+    bool tracked(const std::string& flv) const
+    {
+        const auto& reads = w_->downYouTube.SaveFiles();
+        return std::find(reads.begin(), reads.end(), flv) != reads.end();
+    }
+
     void downloadCompletes(bool converterRefuses)
     {
+        const std::string flv = runningFlv();
+        if (!tracked(flv))
+            return;
         const bool download = model_.runs(JobStage::Download);
         const int serial = download ? model_.running->serial : 0;
         if (download)
             model_.running->stage = JobStage::Box;
-        const std::string flv = runningFlv();
         std::ofstream(flv) << "flv";
         if (converterRefuses && download) {
             w_->launcher.refuseNext = true;
@@ -466,13 +505,14 @@ private:
         w_->Timer1.tick();
     }
 
+    // Pressed whatever CANCEL shows: a disabled button takes no press, and the job then runs on,
+    // which the line's check sees whenever it was not the conversion.
     void cancel()
     {
-        if (!w_->cmdCancel.isEnabled())
-            return;
-        if (model_.running)
+        if (model_.running && model_.running->stage != JobStage::Conversion)
             model_.end("Cancelled");
-        w_->form.cmdCancel_Click();
+        if (w_->cmdCancel.isEnabled())
+            w_->form.cmdCancel_Click();
     }
 
     // Every way out keeps the line as it is, for the next start.
@@ -536,6 +576,8 @@ private:
             emit w_->Wsc.httpError("404 Not Found", "404");
             return;
         case Kind::DownloadFails:
+            if (!tracked(runningFlv()))
+                return;
             if (model_.runs(JobStage::Download))
                 model_.end("Download failed");
             emit w_->downYouTube.DownloadError(runningFlv(), "Connection reset");
@@ -575,6 +617,89 @@ private:
             return;
         case Kind::Start:
             return start();
+        case Kind::RemoveOne:
+        case Kind::RemoveAll:
+        case Kind::HandOverControl:
+        case Kind::PasteMixed:
+        case Kind::Progress:
+        case Kind::Arriving:
+        case Kind::FillLine:
+            return laterStep(s.kind);
+        }
+    }
+
+    // The list of waiting jobs is a window of its own that a box holds up as it holds the main
+    // one: it is reached only with no box up.
+    void removeWaiting(bool all)
+    {
+        if (boxes_ > 0)
+            return;
+        if (all || model_.waiting.empty()) {
+            for (const std::string& address : model_.waiting) {
+                model_.ends[address].push_back("Cancelled");
+                model_.keptAt.erase(address);
+            }
+            model_.waiting.clear();
+            if (all)
+                w_->form.removeAllWaiting();
+            else
+                w_->form.removeWaiting(w_->form.jobLine().runningId());
+            return;
+        }
+        const auto chosen = model_.waiting.begin() + static_cast<long>(model_.waiting.size() / 2);
+        const std::string address = *chosen;
+        model_.ends[address].push_back("Cancelled");
+        model_.keptAt.erase(address);
+        model_.waiting.erase(chosen);
+        for (const Job& job : w_->form.jobLine().waiting())
+            if (job.address == address)
+                return w_->form.removeWaiting(job.id);
+        RC_FAIL("the window does not hold the waiting " + address);
+    }
+
+    void laterStep(Kind kind)
+    {
+        switch (kind) {
+        case Kind::RemoveOne:
+            return removeWaiting(false);
+        case Kind::RemoveAll:
+            return removeWaiting(true);
+        case Kind::HandOverControl:
+            return offer(watch(++made_) + "\x1b[0m");
+        case Kind::PasteMixed: {
+            const std::vector<std::string> addresses = {
+                watch(++made_), "https://www.youtube.com/watch?v=" + std::to_string(++made_),
+                watch(made_) + "\x01", held()};
+            std::string text;
+            for (const std::string& address : addresses) {
+                text += address + "\n";
+                if (!model_.verdict(address))
+                    model_.waiting.push_back(address);
+            }
+            return w_->form.pasteAddresses(text);
+        }
+        case Kind::Progress:
+            if (tracked(runningFlv()))
+                emit w_->downYouTube.DownloadProgress(++bytes_, 1000, runningFlv());
+            return;
+        case Kind::Arriving:
+            // The bytes that arrived so far are offered to an encode, which cannot start without
+            // a staged file: the conversion is left to the box's close, as when it fails.
+            if (tracked(runningFlv()))
+                emit w_->downYouTube.DownloadArriving(runningFlv(), -1, ++bytes_, 0);
+            return;
+        case Kind::FillLine:
+            // Once a sequence: a thousand jobs and their lines are enough to see the limit.
+            if (std::exchange(filled_, true))
+                return;
+            // A program that dies at one of these writes takes nothing more.
+            while (alive() && model_.waiting.size() < JobLine::MaxWaiting)
+                offer(watch(++made_));
+            if (alive())
+                offer(watch(++made_));
+            return;
+        default:
+            return;
         }
     }
 
@@ -746,6 +871,10 @@ private:
             RC_ASSERT(w_->SB1.SimpleText() == std::string("Downloading"));
         if (!inBox && model_.runs(JobStage::Conversion))
             RC_ASSERT(w_->SB1.SimpleText() == std::string(Form1::ConversionStatus));
+        // A running job can be cancelled outside the conversion, and only there.
+        RC_ASSERT(w_->cmdCancel.isEnabled() == !model_.runs(JobStage::Conversion));
+        // DOWNLOAD takes an address until the running job's video is asked for.
+        RC_ASSERT(w_->command1.isEnabled() == (!model_.running || model_.runs(JobStage::Page)));
         // Once the window's own loop has run with no box up, nothing waits behind nothing.
         if (!inBox && !model_.left && last == Kind::Pump && !lineMovesNextPump_)
             RC_ASSERT(line.waiting().empty() || w_->form.jobRuns());
@@ -774,6 +903,10 @@ private:
     bool lineMovesNextPump_ = false;
     // The model as it was before the step in which the program died, until the next start.
     std::optional<Model> beforeDeath_;
+    // Boxes up now, the window's and the download manager's.
+    int boxes_ = 0;
+    std::int64_t bytes_ = 0;
+    bool filled_ = false;
     Model model_;
     int made_ = 0;
 };
@@ -783,6 +916,28 @@ RC_GTEST_PROP(JobLineModel, EveryAcceptedAddressEndsOnceAsItsEventsSay,
 {
     Sequence sequence(steps);
     sequence.play();
+}
+
+// Sequences once found by chance, kept as they were found.
+TEST(JobLineModel, FoundSequencesHold)
+{
+    const std::vector<std::vector<Kind>> found = {
+        // A refused download's "Warning" box is up while a typed address joins the line, and
+        // a download report comes that the manager cannot send for a read it does not track.
+        {Kind::TypeAgain, Kind::DownloadRefused, Kind::DownloadCompletes, Kind::Enter,
+         Kind::AnswerBox, Kind::AnswerBox, Kind::Pump, Kind::PageArrives, Kind::ConversionSucceeds},
+    };
+    for (const std::vector<Kind>& kinds : found) {
+        std::vector<Step> steps;
+        for (const Kind kind : kinds)
+            steps.push_back(Step{kind});
+        try {
+            Sequence(steps).play();
+        }
+        catch (const rc::detail::CaseResult& result) {
+            ADD_FAILURE() << result.description;
+        }
+    }
 }
 
 } // namespace

@@ -96,7 +96,8 @@ TEST_F(DownloadQueue, AFailedDownloadFreesTheWindowForAnotherTry)
     EXPECT_EQ(form.lstDownload().Count(), 0);
     EXPECT_EQ(SB1.SimpleText(), "Download failed");
     EXPECT_TRUE(command1.isEnabled());
-    EXPECT_FALSE(cmdCancel.isEnabled());
+    // Ready again as at the start, whichever way the last job ended.
+    EXPECT_TRUE(cmdCancel.isEnabled());
 
     pageArrives("Broken");
     EXPECT_EQ(form.lstDownload().Count(), 1);

@@ -4,6 +4,7 @@
 #include "app/controls/accessible_controls.h"
 #include "app/controls/address_box_paste.h"
 #include "app/controls/skin_art.h"
+#include "app/controls/termination_signals.h"
 #include "app/controls/window_activation.h"
 #include "app/controls/window_keyboard.h"
 #include "app/controls/window_place.h"
@@ -124,6 +125,8 @@ MainWindow::MainWindow(const Form1Components& components, Form1Files files,
     describeControls(*this);
     setUpKeyboard(*this);
     keepPlaceWhenMoved();
+    // The same orderly end as a termination signal: every window closed, every loop left.
+    managerClose_ = std::make_unique<WindowManagerClose>(*this, &closeWindowsAndQuit);
 }
 
 MainWindow::~MainWindow() = default;
@@ -179,6 +182,18 @@ void MainWindow::connectEvents()
     connect(&Image2_, &QtPicture::MouseMove, this, [&f] { f.Image2_MouseMove(); });
     connect(&Image2_, &QtPicture::Click, this, [&f] { f.Image2_Click(); });
     connect(&Image3_, &QtPicture::Click, this, [&f] { f.Image3_Click(); });
+    connect(&SB1_, &QtStatusBar::secondPanelPressed, this, &MainWindow::showWaitingList);
+}
+
+void MainWindow::showWaitingList()
+{
+    if (waitingList_ == nullptr) {
+        waitingList_ = new WaitingList(*form_, this);
+        waitingList_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    waitingList_->show();
+    waitingList_->raise();
+    waitingList_->activateWindow();
 }
 
 void MainWindow::connectKeys()

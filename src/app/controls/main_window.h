@@ -8,11 +8,14 @@
 #include "app/controls/qt_services.h"
 #include "app/controls/qt_timer.h"
 #include "app/controls/qt_widgets.h"
+#include "app/controls/waiting_list.h"
+#include "app/controls/window_manager_close.h"
 #include "app/controls/window_place.h"
 #include "app/form1.h"
 #include "instance/hand_over_message.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -89,6 +92,8 @@ private:
     void connectKeys();
     void keepPlaceWhenMoved();
     void fitFaceToScreen();
+    // One list of the waiting jobs, brought forward when it is open already.
+    void showWaitingList();
 
     QtTextBox txturl_;
     QtPicture command1_;
@@ -118,6 +123,8 @@ private:
     QtImageControl Image2Control_{Image2_};
 
     std::unique_ptr<Form1> form_;
+    std::unique_ptr<WindowManagerClose> managerClose_;
+    QPointer<WaitingList> waitingList_;
 
     WindowPlaceStore placeStore_;
     // Runs from the last move until the window has rested long enough for its place to be kept.

@@ -102,10 +102,13 @@ QtStatusBar::QtStatusBar(QWidget* parent) : QLabel(parent)
     setAutoFillBackground(true);
     setIndent(4);
     setTextFormat(Qt::PlainText);
-    secondPanel_.setTextFormat(Qt::PlainText);
+    secondPanel_.setFlat(true);
     secondPanel_.setAutoFillBackground(true);
-    secondPanel_.setIndent(4);
+    secondPanel_.setFocusPolicy(Qt::TabFocus);
+    secondPanel_.setCursor(Qt::PointingHandCursor);
+    secondPanel_.setAccessibleDescription(QStringLiteral("Shows the waiting jobs"));
     secondPanel_.hide();
+    connect(&secondPanel_, &QPushButton::clicked, this, &QtStatusBar::secondPanelPressed);
 }
 
 std::string QtStatusBar::SimpleText() const
@@ -140,7 +143,7 @@ void QtStatusBar::resizeEvent(QResizeEvent* event)
 
 void QtStatusBar::placeSecondPanel()
 {
-    const int panelWidth = !secondPanel_.isHidden() ? secondPanel_.sizeHint().width() + 4 : 0;
+    const int panelWidth = !secondPanel_.isHidden() ? secondPanel_.sizeHint().width() : 0;
     secondPanel_.setGeometry(width() - panelWidth, 0, panelWidth, height());
     // The line's own text stops short of the panel.
     setContentsMargins(0, 0, panelWidth, 0);

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 // The plain controls of the window, each a Qt widget behind its control interface.
@@ -49,7 +50,11 @@ public:
     void setToolTipText(const std::string& text) override;
     void setSecondPanel(const std::string& text, const std::string& toolTip) override;
 
-    const QLabel& secondPanel() const { return secondPanel_; }
+    // The count of waiting jobs: pressed, it opens their list.
+    QPushButton& secondPanel() { return secondPanel_; }
+
+signals:
+    void secondPanelPressed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -58,8 +63,8 @@ private:
     void placeSecondPanel();
 
     std::string text_;
-    // At the line's right end, over its own background.
-    QLabel secondPanel_{this};
+    // At the line's right end, over its own background; reached by Tab too.
+    QPushButton secondPanel_{this};
 };
 
 // A label that is never shown: it only keeps its caption for the logic.

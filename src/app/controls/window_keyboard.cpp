@@ -10,9 +10,9 @@ namespace drevolk {
 void setUpKeyboard(MainWindow& window)
 {
     // Taken by Tab only: a click keeps the focus where it was and draws no mark.
-    QWidget* const order[] = {&window.txturl(),   &window.command1(), &window.cmdCancel(),
-                              &window.Command5(), &window.Image3(),   &window.Image2(),
-                              &window.Image1()};
+    QWidget* const order[] = {&window.txturl(),   &window.command1(),         &window.cmdCancel(),
+                              &window.Command5(), &window.Image3(),           &window.Image2(),
+                              &window.Image1(),   &window.SB1().secondPanel()};
     for (QWidget* control : order)
         if (control != &window.txturl())
             control->setFocusPolicy(Qt::TabFocus);
