@@ -4,13 +4,14 @@
 #include "converter/source_sound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <elf.h>
 #include <fcntl.h>
-#include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -182,6 +183,26 @@ private:
     std::vector<int> fds_;
 };
 
+// The folder that holds `path`. Not std::filesystem, whose first use in a process costs more than
+// the rest of the confinement.
+std::string folderOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return std::string(slash == 0 ? path.substr(0, 1) : path.substr(0, slash));
+}
+
+// The folder of this program.
+std::optional<std::string> ownFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path)
+        return std::nullopt;
+    return folderOf(std::string_view(path, static_cast<std::size_t>(length)));
+}
+
 rlim_t bound(double value)
 {
     return static_cast<rlim_t>(std::ceil(value));
@@ -224,12 +245,9 @@ std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversi
     ffmpeg.deniedCalls = SyscallFilter::Calls::Tracing;
     self.addressSpaceBytes = RLIM_INFINITY;
     self.paths.emplace_back("/proc", Reading);
-    std::error_code unknown;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
-    if (!unknown)
-        self.paths.emplace_back(executable.parent_path().string(), Reading);
-    const std::string folder = std::filesystem::path(*conversion.output).parent_path().string();
-    self.paths.emplace_back(folder.empty() ? "." : folder, Reading | Writing | Naming);
+    if (const auto folder = ownFolder())
+        self.paths.emplace_back(*folder, Reading);
+    self.paths.emplace_back(folderOf(*conversion.output), Reading | Writing | Naming);
     auto selfConfinement = Confinement::prepare(self, error);
     if (!selfConfinement)
         return std::nullopt;

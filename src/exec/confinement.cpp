@@ -25,13 +25,13 @@ std::unique_ptr<Confinement> Confinement::prepare(const ConfinementPlan& plan, s
 }
 
 Confinement::Confinement(const ConfinementPlan& plan, std::string& error)
-    : filter_(plan.deniedCalls, error), addressSpace_(hard(plan.addressSpaceBytes)),
+    : filter_(plan.deniedCalls), addressSpace_(hard(plan.addressSpaceBytes)),
       fileSize_(hard(plan.fileSizeBytes)),
       // The soft limit's SIGXCPU ends it; one that ignores that is killed a second later.
       processor_{plan.processorSeconds,
                  plan.processorSeconds == RLIM_INFINITY ? RLIM_INFINITY : plan.processorSeconds + 1}
 {
-    if (!error.empty() || plan.landlockVersion <= 0)
+    if (plan.landlockVersion <= 0)
         return;
     rules_ = std::make_unique<LandlockRules>(plan.landlockVersion, error);
     if (rules_->invalid())

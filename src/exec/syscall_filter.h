@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstddef>
 #include <linux/filter.h>
-#include <string>
-#include <vector>
 
 namespace drevolk {
 
-// A seccomp filter compiled in the parent and loaded in a forked child, where libseccomp may not
-// be called: no sockets, no reaching into other processes (ptrace, process_vm_*), no mounts, no
-// keyrings, no BPF, no performance counters, no userfaultfd. A denied call fails with EPERM
-// rather than killing: a library's harmless probe (a name lookup asking nscd, say) then goes on
-// without it, and a program that meant harm still gets nothing.
+// A seccomp filter, compiled by libseccomp when the converter is built (compiling it at each run
+// cost more than the rest of the confinement), so that loading it calls nothing that allocates,
+// even in a forked child: no sockets, no reaching into other processes (ptrace, process_vm_*), no
+// mounts, no keyrings, no BPF, no performance counters, no userfaultfd. A denied call fails with
+// EPERM rather than killing: a library's harmless probe (a name lookup asking nscd, say) then goes
+// on without it, and a program that meant harm still gets nothing.
 class SyscallFilter {
 public:
     enum class Calls {
@@ -25,16 +25,15 @@ public:
         Tracing,
     };
 
-    // Empty with `error` set when it could not be made.
-    SyscallFilter(Calls calls, std::string& error);
+    explicit SyscallFilter(Calls calls);
 
-    bool invalid() const { return program_.empty(); }
     // On every thread of this process and the processes it makes from now on; safe after fork.
     // Needs no new privileges first. 0, or the errno of the failure.
     int load() const noexcept;
 
 private:
-    std::vector<sock_filter> program_;
+    const sock_filter* program_;
+    std::size_t length_;
 };
 
 } // namespace drevolk

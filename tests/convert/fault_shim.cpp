@@ -6,15 +6,16 @@
 //   fsync-wait    fsync of a file first creates the file DREVOLK_TEST_MARK, then waits 2 s
 //   tag-write     pwrite fails (EIO): only the tag is written that way
 //   request-before-ffmpeg
-//                 a termination request comes as the filter for ffmpeg is made, after requests
-//                 are noted and before ffmpeg would start
+//                 a termination request comes as avf.dll confines itself, after requests are
+//                 noted and before ffmpeg would start
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,10 +67,20 @@ extern "C" __attribute__((visibility("default"))) ssize_t pwrite64(int fd, const
     return pwrite(fd, data, size, offset);
 }
 
-extern "C" __attribute__((visibility("default"))) int memfd_create(const char* name,
-                                                                   unsigned int flags)
+extern "C" __attribute__((visibility("default"))) int prctl(int option, ...)
 {
-    if (faultIs("request-before-ffmpeg"))
+    va_list rest;
+    va_start(rest, option);
+    unsigned long arguments[4];
+    for (unsigned long& argument : arguments)
+        argument = va_arg(rest, unsigned long);
+    va_end(rest);
+    // Once: a child forked after it inherits the flag.
+    static bool raised = false;
+    if (option == PR_SET_NO_NEW_PRIVS && !raised && faultIs("request-before-ffmpeg")) {
+        raised = true;
         ::raise(SIGTERM);
-    return next<int (*)(const char*, unsigned int)>("memfd_create")(name, flags);
+    }
+    return next<int (*)(int, ...)>("prctl")(option, arguments[0], arguments[1], arguments[2],
+                                            arguments[3]);
 }
