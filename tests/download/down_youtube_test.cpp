@@ -213,7 +213,7 @@ TEST(DownYouTube, AReadWaitingForTheNetworkSaysSoAndNothingElse)
     waiting.NextTryMs = 4000;
     emit h.facility.AsyncReadProgress(waiting);
     EXPECT_EQ(waits, Log{h.a + "|no route|4000"});
-    EXPECT_EQ(h.log, Log{"waiting " + h.a});
+    EXPECT_EQ(h.log, Log{"waiting " + h.a + ": no route"});
     EXPECT_EQ(h.downloader.DownStatus(), (std::vector<std::uint8_t>{0, DownYouTube::Pending}));
 }
 
