@@ -23,6 +23,9 @@ Form1::Form1(const Form1Controls& controls, const Form1Components& components, F
     connect(&Wsc_, &WexwsHTTP::ProgressChanged, this, &Form1::Wsc_ProgressChanged);
     connect(&Wsc_, &WexwsHTTP::RequestComplete, this, &Form1::Wsc_RequestComplete);
     connect(&Wsc_, &WexwsHTTP::httpError, this, &Form1::Wsc_httpError);
+    connect(&Wsc_, &WexwsHTTP::waitingForNetwork, this, &Form1::Wsc_waitingForNetwork);
+    connect(&DownYouTube_, &DownYouTube::DownloadWaiting, this,
+            &Form1::DownYouTube_DownloadWaiting);
     connect(&DownYouTube_, &DownYouTube::DownloadProgress, this,
             &Form1::DownYouTube_DownloadProgress);
     connect(&DownYouTube_, &DownYouTube::DownloadError, this, &Form1::DownYouTube_DownloadError);

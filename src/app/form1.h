@@ -142,6 +142,11 @@ public:
     void AVC1_ErrorEvent(const std::string& ErrorMessage, ConversionErrorKind kind);
     void RemovePreviewFile();
 
+    // Waiting for the network: the running job could not reach the site, and asks again later.
+    void Wsc_waitingForNetwork(const std::string& reason, std::int64_t nextTryMs);
+    void DownYouTube_DownloadWaiting(const std::string& SaveFile, const std::string& reason,
+                                     std::int64_t nextTryMs);
+
     // Cancel and reset.
     void cmdCancel_Click();
     void ClearConts();
@@ -213,6 +218,9 @@ private:
     void dropArrivingEncode();
     // The running job's row, when it has one.
     const JobRow* runningRow() const;
+    void showNetworkWait(const std::string& reason, std::int64_t nextTryMs);
+    // Bytes flow again: the status line says what it said before the wait.
+    void endNetworkWait();
 
     Form1Controls controls_;
     WexwsHTTP& Wsc_;
@@ -240,6 +248,12 @@ private:
     // none runs.
     std::string statusNote_;
     bool lineMovePending_ = false;
+    // The job that waits for the network, and the status note it had before.
+    struct NetworkWaitShown {
+        std::uint64_t job = 0;
+        std::string status;
+    };
+    std::optional<NetworkWaitShown> networkWait_;
     // Boxes of ours that are up now.
     int boxesOpen_ = 0;
     // The program is going away: nothing new is started, even by a step that resumes after a box.

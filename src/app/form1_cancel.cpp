@@ -2,6 +2,7 @@
 #include "app/form1.h"
 #include "convert/avc.h"
 #include "download/down_youtube.h"
+#include "fetch/wexws_http.h"
 
 namespace drevolk {
 
@@ -12,6 +13,8 @@ void Form1::cmdCancel_Click()
         AVC1_->CancelConvert();
     }
     DownYouTube_.CancelAllDownload();
+    // A page that waits for the network is not asked for again.
+    Wsc_.stopWaiting();
     dropArrivingEncode();
     // Whatever the running job was doing, it ends here; a page still on its way is let arrive
     // and comes to nothing.

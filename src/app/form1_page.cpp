@@ -12,6 +12,7 @@ void Form1::Wsc_ProgressChanged(std::int32_t bytesreceived)
 {
     if (!line_.runs(JobStage::Page))
         return;
+    endNetworkWait();
     SetStatus("Please Wait... Receiving YouTube Data ... " + std::to_string(bytesreceived) +
               " Bytes Received Of: " + Wsc_.FileSizeText());
 }
@@ -20,6 +21,7 @@ void Form1::Wsc_RequestComplete()
 {
     if (!line_.runs(JobStage::Page))
         return;
+    endNetworkWait();
     SetStatus("YouTube Video Info Received");
     state_.VideoTitle = ExtractTitle(Wsc_.filedata);
     controls_.lblTitle.setForeColor(176, 237, 255);

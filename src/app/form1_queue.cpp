@@ -62,6 +62,7 @@ void Form1::DownYouTube_DownloadProgress(std::int64_t CurBytes, std::int64_t Max
 {
     if (!line_.runs(JobStage::Download))
         return;
+    endNetworkWait();
     state_.MyMaxBytes = MaxBytes;
     updatepb(CurBytes);
     const auto text = rowProgressText(CurBytes, MaxBytes);
@@ -129,6 +130,8 @@ void Form1::DownYouTube_DownloadArriving(const std::string& SaveFile, int staged
                                          std::int64_t bytes, std::uint32_t restarts)
 {
     const int index = lstDownload_.IndexOfFlv(SaveFile);
+    if (line_.runs(JobStage::Download) && index != 0)
+        endNetworkWait();
     if (!AVC1_ || !line_.runs(JobStage::Download) || index == 0)
         return;
     // A file that started over is a new source: the encode of the old bytes goes.

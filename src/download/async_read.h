@@ -19,6 +19,12 @@ public:
     // name. Works once; the error when the file could not be made, and then nothing at `path`
     // changed.
     virtual std::error_code commit(const std::string& path) = 0;
+    // Leaves the bytes, flushed, where a later read of the same file takes them up; bytes held
+    // anywhere else cannot be kept.
+    virtual std::error_code keep()
+    {
+        return std::make_error_code(std::errc::operation_not_supported);
+    }
 };
 
 // One report about a read.
@@ -38,6 +44,9 @@ struct AsyncProperty {
     int StagedFd = -1;
     // How often the staged bytes were dropped because the transfer started over.
     std::uint32_t Restarts = 0;
+    // In a report that the read waits for the network: the time until its next try; Description
+    // says why it waits.
+    std::int64_t NextTryMs = 0;
 };
 
 // Status codes of the reports: 0 marks a failure.
@@ -48,6 +57,9 @@ inline constexpr int BeginDownloadData = 4;
 inline constexpr int DownloadingData = 5;
 inline constexpr int EndDownloadData = 6;
 inline constexpr int SendingRequest = 11;
+// Ours, beyond the codes the facility shares: the read could not reach the site and waits for the
+// network before its next try.
+inline constexpr int WaitingForNetwork = 200;
 } // namespace ReadStatus
 
 // Why a read could not start.
@@ -69,6 +81,14 @@ public:
     // Stops every running read of that name; no report about it follows. False when none was
     // running.
     virtual bool CancelAsyncRead(const std::string& propertyName) = 0;
+    // Stops every running read of that name at once, its bytes kept where a later read of the
+    // same name takes them up; no report about it follows. False when some bytes could not be
+    // kept. A facility that keeps nothing only stops the reads.
+    virtual bool KeepAsyncRead(const std::string& propertyName)
+    {
+        CancelAsyncRead(propertyName);
+        return false;
+    }
 
 signals:
     void AsyncReadProgress(const AsyncProperty& property);

@@ -33,7 +33,14 @@ bool isReadableAddress(const std::string& target)
 } // namespace
 
 CurlAsyncRead::CurlAsyncRead(ReadLimits limits, QObject* parent)
-    : AsyncReadFacility(parent), limits_(std::move(limits))
+    : CurlAsyncRead(std::move(limits), steadyClock_, silentDesktop_, parent)
+{
+}
+
+CurlAsyncRead::CurlAsyncRead(ReadLimits limits, WaitClock& clock, Reachability& reachability,
+                             QObject* parent)
+    : AsyncReadFacility(parent), limits_(std::move(limits)), clock_(clock),
+      reachability_(reachability)
 {
     connect(&multi_, &CurlMulti::woke, this, &CurlAsyncRead::deliver);
 }
@@ -53,7 +60,7 @@ std::optional<AsyncReadError> CurlAsyncRead::AsyncRead(const std::string& target
     }
     const std::uint64_t id = nextId_++;
     auto read =
-        std::make_unique<CurlFileRead>(target, propertyName, limits_, multi_,
+        std::make_unique<CurlFileRead>(target, propertyName, limits_, multi_, clock_, reachability_,
                                        [this, id](const AsyncProperty& property, bool completion) {
                                            queue(id, property, completion);
                                        });
@@ -63,15 +70,37 @@ std::optional<AsyncReadError> CurlAsyncRead::AsyncRead(const std::string& target
     return std::nullopt;
 }
 
-bool CurlAsyncRead::CancelAsyncRead(const std::string& propertyName)
+std::vector<std::uint64_t> CurlAsyncRead::named(const std::string& propertyName) const
 {
-    std::vector<std::uint64_t> named;
+    std::vector<std::uint64_t> ids;
     for (const Running& each : running_)
         if (each.read->name() == propertyName)
-            named.push_back(each.id);
-    for (const std::uint64_t id : named)
+            ids.push_back(each.id);
+    return ids;
+}
+
+bool CurlAsyncRead::CancelAsyncRead(const std::string& propertyName)
+{
+    const auto ids = named(propertyName);
+    for (const std::uint64_t id : ids)
         forget(id);
-    return !named.empty();
+    return !ids.empty();
+}
+
+bool CurlAsyncRead::KeepAsyncRead(const std::string& propertyName)
+{
+    bool kept = true;
+    for (const std::uint64_t id : named(propertyName)) {
+        for (Running& each : running_)
+            if (each.id == id)
+                kept = each.read->keep() && kept;
+        // A read that ended while its reports wait holds its bytes in its completion.
+        for (Queued& each : queued_)
+            if (each.id == id && each.property.Value)
+                kept = !each.property.Value->keep() && kept;
+        forget(id);
+    }
+    return kept;
 }
 
 void CurlAsyncRead::queue(std::uint64_t id, const AsyncProperty& property, bool completion)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/network_wait.h"
+#include "common/reachability.h"
+#include "common/wait_clock.h"
 #include "download/async_read.h"
 #include "download/curl_multi.h"
 #include "download/read_limits.h"
@@ -23,12 +26,16 @@ class CurlFileRead;
 class CurlAsyncRead : public AsyncReadFacility {
     Q_OBJECT
 public:
+    // Waits for the network on the steady clock, with no word from the desktop.
     explicit CurlAsyncRead(ReadLimits limits = {}, QObject* parent = nullptr);
+    CurlAsyncRead(ReadLimits limits, WaitClock& clock, Reachability& reachability,
+                  QObject* parent = nullptr);
     ~CurlAsyncRead() override;
 
     std::optional<AsyncReadError> AsyncRead(const std::string& target,
                                             const std::string& propertyName) override;
     bool CancelAsyncRead(const std::string& propertyName) override;
+    bool KeepAsyncRead(const std::string& propertyName) override;
 
 private:
     struct Running {
@@ -44,8 +51,13 @@ private:
     void queue(std::uint64_t id, const AsyncProperty& property, bool completion);
     void deliver();
     void forget(std::uint64_t id);
+    std::vector<std::uint64_t> named(const std::string& propertyName) const;
 
     ReadLimits limits_;
+    SteadyWaitClock steadyClock_;
+    Reachability silentDesktop_;
+    WaitClock& clock_;
+    Reachability& reachability_;
     CurlMulti multi_;
     std::vector<Running> running_;
     std::deque<Queued> queued_;

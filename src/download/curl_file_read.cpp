@@ -14,10 +14,12 @@ constexpr std::size_t MaxHeaderBytes = 64 * 1024;
 } // namespace
 
 CurlFileRead::CurlFileRead(std::string address, std::string name, const ReadLimits& limits,
-                           CurlMulti& multi, Report report)
+                           CurlMulti& multi, WaitClock& clock, Reachability& reachability,
+                           Report report)
     : address_(std::move(address)), name_(std::move(name)), limits_(limits), multi_(multi),
-      report_(std::move(report))
+      report_(std::move(report)), networkWait_(clock, reachability, limits.networkWait)
 {
+    connect(&networkWait_, &NetworkWait::tryAgain, this, &CurlFileRead::startTry);
     silenceCheck_.setSingleShot(true);
     connect(&silenceCheck_, &QTimer::timeout, this, &CurlFileRead::checkSilence);
     backOff_.setSingleShot(true);
@@ -39,7 +41,26 @@ void CurlFileRead::start()
         failure.fileError = error;
         return fail(failure);
     }
+    // The file was cut before: the rest of the same version is asked for, wherever it is now.
+    if (const auto& kept = staged_->takenUp()) {
+        bytesRead_ = staged_->held();
+        bytesMax_ = kept->length;
+        version_ = kept->validator;
+    }
     startTry();
+}
+
+bool CurlFileRead::keep()
+{
+    stopTry();
+    backOff_.stop();
+    networkWait_.stop();
+    // Ended already: its bytes went with its completion.
+    if (!staged_)
+        return true;
+    const bool kept = !staged_->keep();
+    staged_.reset();
+    return kept;
 }
 
 void CurlFileRead::startTry()
@@ -49,6 +70,7 @@ void CurlFileRead::startTry()
     from_ = version_.empty() ? 0 : bytesRead_;
     refusal_.reset();
     discardBody_ = false;
+    answeredThisTry_ = false;
     responseLength_ = -1;
     responseReceived_ = 0;
     rangeEnd_ = 0;
@@ -80,6 +102,7 @@ ReadFailure CurlFileRead::failureHere() const
     failure.received = bytesRead_;
     failure.total = bytesMax_;
     failure.answered = answered_;
+    failure.answeredThisTry = answeredThisTry_;
     return failure;
 }
 
@@ -126,9 +149,22 @@ void CurlFileRead::checkSilence()
 
 void CurlFileRead::afterFailure(ReadFailure failure)
 {
+    if (waitsForNetwork(failure))
+        return waitForNetwork(failure);
     if (!isCut(failure) || triesAfterCuts_ >= limits_.backOff.size())
         return fail(failure);
     backOff_.start(limits_.backOff[triesAfterCuts_++]);
+}
+
+void CurlFileRead::waitForNetwork(const ReadFailure& failure)
+{
+    const std::string reason = describe(failure);
+    if (!networkWait_.wait(reason))
+        return fail(failure);
+    AsyncProperty property{name_,   bytesRead_, bytesMax_, ReadStatus::WaitingForNetwork,
+                           nullptr, reason};
+    property.NextTryMs = networkWait_.delay().count();
+    report_(property, false);
 }
 
 void CurlFileRead::succeed()
@@ -193,6 +229,8 @@ bool CurlFileRead::onHeaderLine(std::size_t size)
 bool CurlFileRead::onHead(const ResponseHead& head)
 {
     answered_ = true;
+    answeredThisTry_ = true;
+    networkWait_.reached();
     ReadFailure refusal = failureHere();
     if (head.lengthWithChunks) {
         refusal.cause = ReadFailure::Cause::LengthWithChunks;
@@ -255,16 +293,19 @@ void CurlFileRead::takeWhole(const ResponseHead& head)
     responseLength_ = head.contentLength;
     bytesMax_ = std::max<std::int64_t>(head.contentLength, 0);
     version_ = head.version;
-    if (bytesRead_ == 0)
-        return;
-    // The server sends the whole file again: it replaces what was staged.
-    bytesRead_ = 0;
-    if (const auto error = staged_->restart()) {
-        ReadFailure refusal = failureHere();
-        refusal.cause = ReadFailure::Cause::FileWrite;
-        refusal.fileError = error;
-        refusal_ = refusal;
+    if (bytesRead_ > 0) {
+        // The server sends the whole file again: it replaces what was staged.
+        bytesRead_ = 0;
+        if (const auto error = staged_->restart()) {
+            ReadFailure refusal = failureHere();
+            refusal.cause = ReadFailure::Cause::FileWrite;
+            refusal.fileError = error;
+            refusal_ = refusal;
+            return;
+        }
     }
+    // Without a note the bytes cannot be taken up later, but this read goes on all the same.
+    staged_->note({address_, version_, bytesMax_});
 }
 
 bool CurlFileRead::onBody(const char* data, std::size_t size)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/network_wait.h"
 #include "download/async_read.h"
 #include "download/curl_request.h"
 #include "download/read_failure.h"
@@ -24,21 +25,26 @@ class CurlMulti;
 // cut connection needs: a try after a cut asks for the rest only when the server named a strong
 // version of the file, and starts over otherwise, or when the rest came from another version. The
 // file is whole only when its bytes reach the total the first answer named (or, without one, when
-// the last answer's framing says so) and the end of the range a resumed answer named. Its reports
-// form one sequence
-// (2, 11 and 4 once each, then 5s, then 6 and the completion, or the completion 0) and are only
-// handed to `report`, which must not call back into this read.
+// the last answer's framing says so) and the end of the range a resumed answer named. A try that
+// cannot reach the site at all waits for the network, the bytes staged so far kept. Bytes an
+// earlier read kept for the same file are taken up as if this read had cut them. Its reports form
+// one sequence (2, 11 and 4 once each, then 5s, then 6 and the completion, or the completion 0;
+// the reports that it waits for the network anywhere between) and are only handed to `report`,
+// which must not call back into this read.
 class CurlFileRead : public QObject, private CurlRequest::Listener {
     Q_OBJECT
 public:
     using Report = std::function<void(const AsyncProperty& property, bool completion)>;
 
     CurlFileRead(std::string address, std::string name, const ReadLimits& limits, CurlMulti& multi,
-                 Report report);
+                 WaitClock& clock, Reachability& reachability, Report report);
     ~CurlFileRead() override;
 
     // Stages the file and sends the first request; a failure is reported like any other.
     void start();
+    // Stops at once, the staged bytes kept for a later read of the same name; false when they
+    // could not be kept. Nothing is reported.
+    bool keep();
 
     const std::string& name() const { return name_; }
 
@@ -48,6 +54,7 @@ private:
     void checkSilence();
     void stopTry();
     void afterFailure(ReadFailure failure);
+    void waitForNetwork(const ReadFailure& failure);
     // A failure at this point of the read, its cause yet to be said.
     ReadFailure failureHere() const;
     void succeed();
@@ -73,6 +80,7 @@ private:
     QTimer silenceCheck_;
     QElapsedTimer sinceLastByte_;
     QTimer backOff_;
+    NetworkWait networkWait_;
     std::size_t triesAfterCuts_ = 0;
     // Where the running try asked to start, 0 for the whole file.
     std::int64_t from_ = 0;
@@ -93,8 +101,9 @@ private:
     std::optional<ReadFailure> refusal_;
     // The running try's body is not part of the file.
     bool discardBody_ = false;
-    // The server has answered with a header block.
+    // The server has answered with a header block, in any try, and in the running one.
     bool answered_ = false;
+    bool answeredThisTry_ = false;
     bool saidConnecting_ = false;
     bool saidRequestSent_ = false;
     bool begun_ = false;

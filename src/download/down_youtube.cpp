@@ -59,7 +59,12 @@ bool DownYouTube::CancelAllDownload()
 
 bool DownYouTube::KeepAllDownload()
 {
-    return CancelAllDownload();
+    const std::vector<std::string> tracked(saveFiles_.begin() + 1, saveFiles_.end());
+    bool kept = true;
+    for (const std::string& name : tracked)
+        kept = facility_.KeepAsyncRead(name) && kept;
+    resetLists();
+    return kept;
 }
 
 void DownYouTube::resize(const QSize& size)
@@ -70,6 +75,11 @@ void DownYouTube::resize(const QSize& size)
 
 void DownYouTube::onAsyncReadProgress(const AsyncProperty& property)
 {
+    // Not a report on the read's progress: nothing arrived.
+    if (property.StatusCode == ReadStatus::WaitingForNetwork) {
+        emit DownloadWaiting(property.PropertyName, property.Description, property.NextTryMs);
+        return;
+    }
     if (property.BytesMax != 0)
         emit DownloadProgress(property.BytesRead, property.BytesMax, property.PropertyName);
     switch (property.StatusCode) {

@@ -27,7 +27,8 @@ public:
 
     void BeginDownload(const std::string& URL, const std::string& SaveFile);
     bool CancelAllDownload();
-    // Stops every read at once, keeping each one's bytes under its hidden name; no report follows.
+    // Stops every read at once, each one's bytes kept where a later BeginDownload of the same
+    // SaveFile takes them up; no event follows. False when some bytes could not be kept.
     bool KeepAllDownload();
 
     // Parallel lists indexed from 1; element 0 is never used.
@@ -51,6 +52,10 @@ signals:
     // handled; `restarts` counts how often the file started over.
     void DownloadArriving(const std::string& SaveFile, int stagedFd, std::int64_t bytes,
                           std::uint32_t restarts);
+    // The read could not reach the site, for `reason`, and tries again in `nextTryMs` or as soon
+    // as the network is back; its bytes are kept meanwhile.
+    void DownloadWaiting(const std::string& SaveFile, const std::string& reason,
+                         std::int64_t nextTryMs);
 
 private:
     void onAsyncReadProgress(const AsyncProperty& property);

@@ -145,6 +145,47 @@ std::string describe(const ReadFailure& failure)
     return {};
 }
 
+ContactFailure contactOf(const ReadFailure& failure)
+{
+    using Break = ContactFailure::Break;
+    ContactFailure contact;
+    contact.answered = failure.answeredThisTry;
+    if (failure.cause == ReadFailure::Cause::Silence) {
+        contact.how = Break::Silent;
+        return contact;
+    }
+    if (failure.cause != ReadFailure::Cause::Transfer)
+        return contact;
+    switch (failure.curlCode) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        contact.how = Break::NameNotFound;
+        break;
+    case CURLE_COULDNT_CONNECT:
+        contact.how = failure.osError == ECONNREFUSED ? Break::Refused
+                      : failure.osError == ETIMEDOUT  ? Break::ConnectTimedOut
+                                                      : Break::NoRoute;
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        contact.how = Break::ConnectTimedOut;
+        break;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        contact.how = Break::Lost;
+        break;
+    default:
+        break;
+    }
+    return contact;
+}
+
+bool waitsForNetwork(const ReadFailure& failure)
+{
+    return couldNotReach(contactOf(failure));
+}
+
 bool isCut(const ReadFailure& failure)
 {
     if (failure.received <= 0 && !failure.answered)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/contact_failure.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -59,6 +61,8 @@ struct ReadFailure {
     // The server answered with a header block at least once, so a try that breaks is a cut even
     // before the first body byte.
     bool answered = false;
+    // The try that broke had its answer's header block whole.
+    bool answeredThisTry = false;
     // The host the transfer was talking to last.
     std::string host;
     // The limit that ran out: the silence allowed, or the time to connect.
@@ -67,6 +71,12 @@ struct ReadFailure {
 
 // The reason a user reads; the one place these words are made.
 std::string describe(const ReadFailure& failure);
+
+// How the try broke, as waiting for the network sees it.
+ContactFailure contactOf(const ReadFailure& failure);
+
+// Whether the try never reached the site, so the read waits for the network rather than fail.
+bool waitsForNetwork(const ReadFailure& failure);
 
 // Whether the failure cut a body that another try could take up: the server had answered and the
 // transfer broke or ended short, rather than being refused.

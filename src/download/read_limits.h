@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/network_wait.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct ReadLimits {
     std::vector<std::chrono::milliseconds> backOff{std::chrono::seconds(1), std::chrono::seconds(2),
                                                    std::chrono::seconds(4),
                                                    std::chrono::seconds(8)};
+    // How long a read that cannot reach the site waits for the network, and how often it tries.
+    WaitLimits networkWait;
     long maxRedirects = 10;
     // "HOST:PORT:ADDRESS[,ADDRESS...]" entries that stand before the name service; the program has
     // none.

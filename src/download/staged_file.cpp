@@ -3,10 +3,10 @@
 
 #include "common/umask.h"
 
-#include <QRandomGenerator>
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,48 +31,66 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-std::string hiddenNameIn(const std::string& folder)
-{
-    static constexpr std::string_view Digits = "0123456789abcdef";
-    std::string name = folder + '/' + std::string(HiddenPrefix);
-    for (int i = 0; i < 12; ++i)
-        name += Digits[QRandomGenerator::global()->bounded(16)];
-    return name;
-}
-
 // The permissions an ordinary new file gets.
 mode_t creationMode()
 {
     return 0666 & ~currentUmask();
 }
 
+// Kept bytes are taken up only with a version the server can be asked for, and only as many as
+// the file can hold.
+bool canTakeUp(const KeptNote& note, std::int64_t held)
+{
+    return !note.validator.empty() && held > 0 && (note.length == 0 || held <= note.length);
+}
+
 } // namespace
 
-StagedFile::StagedFile(int fd, std::string hiddenPath) : fd_(fd), hiddenPath_(std::move(hiddenPath))
+StagedFile::StagedFile(int fd, std::string path, std::string target)
+    : fd_(fd), path_(std::move(path)), keptFor_(std::move(target))
 {
 }
 
 StagedFile::~StagedFile()
 {
+    // Removed while still held, so that no other read can have taken the name meanwhile.
+    if (!committed_ && !kept_) {
+        ::unlink(path_.c_str());
+        if (!keptFor_.empty())
+            ::unlink(keptNotePath(keptFor_).c_str());
+    }
     ::close(fd_);
-    if (!committed_ && !hiddenPath_.empty())
-        ::unlink(hiddenPath_.c_str());
 }
 
 std::unique_ptr<StagedFile> StagedFile::createFor(const std::string& targetPath,
                                                   std::error_code& error)
 {
-    const int fd = ::open(folderOf(targetPath).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        error.clear();
-        return std::unique_ptr<StagedFile>(new StagedFile(fd, {}));
+    std::string path = keptDownloadPath(targetPath);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, creationMode());
+    if (fd < 0) {
+        error = lastError();
+        return nullptr;
     }
-    // Kernels without unnamed files take the flag for a directory open; some file systems refuse
-    // it.
-    if (errno == EISDIR || errno == EOPNOTSUPP)
+    // Two reads of one file at once would write over each other's bytes.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
         return createHiddenFor(targetPath, error);
-    error = lastError();
-    return nullptr;
+    }
+    std::unique_ptr<StagedFile> staged(new StagedFile(fd, std::move(path), targetPath));
+    const off_t held = ::lseek(fd, 0, SEEK_END);
+    const auto note = readKeptNote(targetPath);
+    if (held > 0 && note && canTakeUp(*note, held)) {
+        staged->takenUp_ = note;
+        staged->held_ = held;
+    }
+    else if (held != 0) {
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+            error = lastError();
+            return nullptr;
+        }
+    }
+    error.clear();
+    return staged;
 }
 
 std::unique_ptr<StagedFile> StagedFile::createHiddenFor(const std::string& targetPath,
@@ -86,7 +104,7 @@ std::unique_ptr<StagedFile> StagedFile::createHiddenFor(const std::string& targe
     }
     ::fchmod(fd, creationMode());
     error.clear();
-    return std::unique_ptr<StagedFile>(new StagedFile(fd, std::move(pattern)));
+    return std::unique_ptr<StagedFile>(new StagedFile(fd, std::move(pattern), {}));
 }
 
 std::error_code StagedFile::append(const char* data, std::size_t size)
@@ -112,56 +130,36 @@ std::error_code StagedFile::restart()
     return {};
 }
 
+std::error_code StagedFile::note(const KeptNote& note)
+{
+    if (keptFor_.empty())
+        return {};
+    return writeKeptNote(keptFor_, note);
+}
+
 std::error_code StagedFile::commit(const std::string& path)
 {
-    if (committed_)
+    if (committed_ || kept_)
         return std::make_error_code(std::errc::operation_not_permitted);
-    std::error_code error;
-    if (!hiddenPath_.empty()) {
-        if (::rename(hiddenPath_.c_str(), path.c_str()) != 0)
-            error = lastError();
-    }
-    else {
-        error = linkUnnamedAs(path);
-        if (error == std::errc::file_exists)
-            error = replaceWithLink(path);
-    }
-    committed_ = !error;
-    return error;
-}
-
-std::error_code StagedFile::linkUnnamedAs(const std::string& path) const
-{
-    // Linking through /proc needs no privilege; linking the descriptor itself does.
-    const std::string viaProc = "/proc/self/fd/" + std::to_string(fd_);
-    if (::linkat(AT_FDCWD, viaProc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
-        return {};
-    if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0)
+    if (::rename(path_.c_str(), path.c_str()) != 0)
         return lastError();
-    if (::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)
-        return {};
-    return lastError();
+    committed_ = true;
+    if (!keptFor_.empty())
+        ::unlink(keptNotePath(keptFor_).c_str());
+    return {};
 }
 
-std::error_code StagedFile::replaceWithLink(const std::string& path) const
+std::error_code StagedFile::keep()
 {
-    // A link cannot replace a file; a rename can, in one step, so the old file stays whole until
-    // then.
-    const std::string folder = folderOf(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = hiddenNameIn(folder);
-        const std::error_code linked = linkUnnamedAs(temporary);
-        if (linked == std::errc::file_exists)
-            continue;
-        if (linked)
-            return linked;
-        if (::rename(temporary.c_str(), path.c_str()) == 0)
-            return {};
-        const std::error_code renamed = lastError();
-        ::unlink(temporary.c_str());
-        return renamed;
-    }
-    return std::make_error_code(std::errc::file_exists);
+    if (committed_ || keptFor_.empty())
+        return std::make_error_code(std::errc::operation_not_permitted);
+    kept_ = true;
+    if (::fsync(fd_) != 0)
+        return lastError();
+    // Bytes without a note are never taken up, so there is none to flush.
+    if (::access(keptNotePath(keptFor_).c_str(), F_OK) != 0)
+        return {};
+    return flushKeptNote(keptFor_);
 }
 
 } // namespace drevolk

@@ -5,7 +5,9 @@
 #include "common/text.h"
 #include "fetch/text_accumulator.h"
 
+#include <QAbstractSocket>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -53,7 +55,38 @@ std::optional<std::int32_t> portNumber(std::string_view text)
     return value;
 }
 
+// How the socket's error broke the way to the site: `scode` is the system's error, where there was
+// one.
+ContactFailure::Break breakOf(int number, std::int32_t scode, bool connected)
+{
+    using Break = ContactFailure::Break;
+    switch (number) {
+    case QAbstractSocket::HostNotFoundError:
+        return Break::NameNotFound;
+    case QAbstractSocket::ConnectionRefusedError:
+        return Break::Refused;
+    case QAbstractSocket::SocketTimeoutError:
+        return connected ? Break::Silent : Break::ConnectTimedOut;
+    case QAbstractSocket::RemoteHostClosedError:
+        return Break::Lost;
+    case QAbstractSocket::NetworkError:
+        if (connected)
+            return Break::Lost;
+        return scode == ENETUNREACH || scode == EHOSTUNREACH || scode == ENETDOWN ? Break::NoRoute
+                                                                                  : Break::Other;
+    default:
+        return Break::Other;
+    }
+}
+
 } // namespace
+
+WexwsHTTP::WexwsHTTP(TcpSocket& ws, NetworkWait& networkWait, QObject* parent)
+    : WexwsHTTP(ws, parent)
+{
+    networkWait_ = &networkWait;
+    connect(networkWait_, &NetworkWait::tryAgain, this, &WexwsHTTP::connectToHost);
+}
 
 WexwsHTTP::WexwsHTTP(TcpSocket& ws, QObject* parent) : QObject(parent), ws_(ws)
 {
@@ -74,6 +107,7 @@ std::string WexwsHTTP::FileSizeText() const
 
 void WexwsHTTP::geturl(const std::string& address)
 {
+    stopWaiting();
     if (address.empty())
         emit httpError("No URL specified", "0");
     processTextAccumulator().ResetText();
@@ -86,21 +120,46 @@ void WexwsHTTP::geturl(const std::string& address)
     }
     const std::size_t slash = instrNoCase(address, "/", hostStart + 3);
     const std::size_t hostEnd = slash == 0 ? address.size() + 1 : slash;
-    const std::string host = address.substr(hostStart - 1, hostEnd - hostStart);
+    host_ = address.substr(hostStart - 1, hostEnd - hostStart);
     URL = address;
+    connectToHost();
+}
+
+void WexwsHTTP::stopWaiting()
+{
+    if (networkWait_)
+        networkWait_->stop();
+}
+
+void WexwsHTTP::connectToHost()
+{
     ws_.Close();
+    connected_ = false;
     const auto port = portNumber(remotePort_);
     if (!port) {
         emit httpError("RemotePort \"" + remotePort_ + "\" is not a number", "0");
         return;
     }
     ws_.setRemotePort(*port);
-    ws_.setRemoteHost(host);
+    ws_.setRemoteHost(host_);
     ws_.Connect();
+}
+
+bool WexwsHTTP::waitedForNetwork(const std::string& reason, ContactFailure::Break how)
+{
+    if (!networkWait_ || !couldNotReach({how, headerTaken_}) || !networkWait_->wait(reason))
+        return false;
+    ws_.Close();
+    processTextAccumulator().ResetText();
+    heldArrivals_ = {};
+    heldBytesTotal_ = 0;
+    emit waitingForNetwork(reason, networkWait_->delay().count());
+    return true;
 }
 
 void WexwsHTTP::ws_Connect()
 {
+    connected_ = true;
     totalbytesreceived = 0;
     headerTaken_ = false;
     heldArrivals_ = {};
@@ -173,6 +232,8 @@ void WexwsHTTP::takeHeaderBlock(const std::string& arrival, std::size_t blankLin
         FileSize = *length;
     else
         FileSize = std::monostate{};
+    if (networkWait_)
+        networkWait_->reached();
     if (ResponseCode != "200")
         emit httpError(status, ResponseCode);
 }
@@ -199,15 +260,21 @@ void WexwsHTTP::abandon(const std::string& errmsg)
 // A response closed before its header block was whole is no page, whatever came before it.
 void WexwsHTTP::ws_Close()
 {
-    if (!headerTaken_)
+    if (!headerTaken_) {
+        if (waitedForNetwork("The server closed the connection without answering",
+                             ContactFailure::Break::Lost))
+            return;
         return abandon("Incomplete response header");
+    }
     filedata = processTextAccumulator().GetText();
     processTextAccumulator().ResetText();
     emit RequestComplete();
 }
 
-void WexwsHTTP::ws_Error(int /*number*/, const std::string& description, std::int32_t scode)
+void WexwsHTTP::ws_Error(int number, const std::string& description, std::int32_t scode)
 {
+    if (waitedForNetwork(description, breakOf(number, scode, connected_)))
+        return;
     emit httpError(description, std::to_string(scode));
 }
 

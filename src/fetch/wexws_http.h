@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "common/contact_failure.h"
+#include "common/network_wait.h"
 #include "fetch/header_table.h"
 #include "fetch/tcp_socket.h"
 
@@ -13,7 +15,10 @@ namespace drevolk {
 
 // Fetches one page at a time with a fixed HTTP/1.0 GET over a TcpSocket. The body is collected in
 // the process's text accumulator and handed over in `filedata` when the server closes the
-// connection; a length line is reported, never trusted to end the fetch.
+// connection; a length line is reported, never trusted to end the fetch. Given a NetworkWait, a
+// fetch that cannot reach the site (no route, no name, refused, no connection in time, cut or
+// silent before its header block was whole) waits for the network and asks again, instead of
+// failing; an answer of the site still decides at once.
 class WexwsHTTP : public QObject {
     Q_OBJECT
 public:
@@ -23,10 +28,13 @@ public:
     static constexpr std::size_t HeaderBlockLimit = 64 * 1024;
 
     explicit WexwsHTTP(TcpSocket& ws, QObject* parent = nullptr);
+    WexwsHTTP(TcpSocket& ws, NetworkWait& networkWait, QObject* parent = nullptr);
 
     // Starts fetching `address`, dropping any fetch under way. A port text that is not a number
     // ends in httpError instead of a connection.
     void geturl(const std::string& address);
+    // A fetch that waits for the network asks no more.
+    void stopWaiting();
 
     std::string URL;
     // Body characters counted so far; one less than the body bytes received.
@@ -48,6 +56,9 @@ signals:
     void ProgressChanged(std::int32_t bytesreceived);
     void RequestComplete();
     void httpError(const std::string& errmsg, const std::string& Scode);
+    // The site could not be reached, for `reason`; the page is asked for again in `nextTryMs`,
+    // or as soon as the network is back.
+    void waitingForNetwork(const std::string& reason, std::int64_t nextTryMs);
 
 private:
     void ws_Connect();
@@ -61,8 +72,16 @@ private:
     bool collect(std::string_view body);
     // Ends the fetch with `errmsg`, dropping the connection and the text collected.
     void abandon(const std::string& errmsg);
+    // Opens the connection for the fetch of URL.
+    void connectToHost();
+    // Waits for the network, when this fetch may and has not waited long enough to give up.
+    bool waitedForNetwork(const std::string& reason, ContactFailure::Break how);
 
     TcpSocket& ws_;
+    NetworkWait* networkWait_ = nullptr;
+    // The fetch's host, and whether its connection was made.
+    std::string host_;
+    bool connected_ = false;
     HeaderTable headers_;
     // Set once a header block has been taken: a first arrival with a single body byte leaves the
     // counter at 0, which must not make the next arrival a header block.

@@ -71,9 +71,11 @@ TEST(CurlMulti, NoWakeOfItsOwnOnceTheTransferIsConnected)
     limits.silence = std::chrono::seconds(20);
     TempFolder folder;
     CurlMulti multi;
+    SteadyWaitClock clock;
+    Reachability desktop;
     bool begun = false;
     CurlFileRead read(site.address("/get_video.php?video_id=v&t=token"), folder.file("a.flv"),
-                      limits, multi, [&begun](const AsyncProperty& report, bool) {
+                      limits, multi, clock, desktop, [&begun](const AsyncProperty& report, bool) {
                           begun = begun || report.StatusCode == ReadStatus::BeginDownloadData;
                       });
     int wakes = 0;

@@ -182,6 +182,41 @@ TEST(DownYouTube, CompletionOfAnUntrackedNameLeavesTheTrackedReadsAlone)
     EXPECT_EQ(h.downloader.DownStatus(), (std::vector<std::uint8_t>{0, DownYouTube::Pending}));
 }
 
+TEST(DownYouTube, KeepAllDownloadKeepsEveryTrackedReadWithoutAWord)
+{
+    Harness h;
+    h.downloader.BeginDownload(Address, h.a);
+    h.downloader.BeginDownload(Address, h.b);
+    h.log.clear();
+    EXPECT_TRUE(h.downloader.KeepAllDownload());
+    EXPECT_EQ(h.log, (Log{"keep " + h.a, "keep " + h.b}));
+    EXPECT_EQ(h.downloader.SaveFiles(), Log{""});
+
+    h.downloader.BeginDownload(Address, h.a);
+    h.downloader.BeginDownload(Address, h.b);
+    h.facility.unkeepable = {h.a};
+    EXPECT_FALSE(h.downloader.KeepAllDownload()) << "bytes that could not be kept";
+    EXPECT_TRUE(h.downloader.KeepAllDownload()) << "nothing left to keep";
+}
+
+TEST(DownYouTube, AReadWaitingForTheNetworkSaysSoAndNothingElse)
+{
+    Harness h;
+    std::vector<std::string> waits;
+    QObject::connect(&h.downloader, &DownYouTube::DownloadWaiting, &h.downloader,
+                     [&](const std::string& file, const std::string& reason, std::int64_t next) {
+                         waits.push_back(file + "|" + reason + "|" + std::to_string(next));
+                     });
+    h.downloader.BeginDownload(Address, h.a);
+    h.log.clear();
+    AsyncProperty waiting{h.a, 600, 1000, ReadStatus::WaitingForNetwork, nullptr, "no route"};
+    waiting.NextTryMs = 4000;
+    emit h.facility.AsyncReadProgress(waiting);
+    EXPECT_EQ(waits, Log{h.a + "|no route|4000"});
+    EXPECT_EQ(h.log, Log{"waiting " + h.a + ": no route"});
+    EXPECT_EQ(h.downloader.DownStatus(), (std::vector<std::uint8_t>{0, DownYouTube::Pending}));
+}
+
 TEST(DownYouTube, CancelAllDownloadFromInsideDownloadCompleteEndsWithAnEmptyList)
 {
     Harness h;

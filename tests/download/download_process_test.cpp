@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A download in a process of its own: killed mid-way, or writing where the file system refuses.
 #include "download/file_view.h"
+#include "download/kept_download.h"
 #include "fixtures/standin_site.h"
 #include "support/mount_namespace.h"
 #include "support/temp_folder.h"
@@ -50,7 +51,7 @@ std::string videoAddress(const StandInSite& site)
     return site.address("/get_video.php?video_id=v&t=token");
 }
 
-TEST(DownloadProcess, KilledMidDownloadLeavesTheFolderEmpty)
+TEST(DownloadProcess, KilledMidDownloadLeavesOnlyTheKeptBytes)
 {
     StandInSite site;
     ASSERT_TRUE(site.listen());
@@ -67,8 +68,11 @@ TEST(DownloadProcess, KilledMidDownloadLeavesTheFolderEmpty)
     ASSERT_TRUE(helper.waitForEnd());
 
     EXPECT_EQ(helper.process().exitStatus(), QProcess::CrashExit);
-    EXPECT_TRUE(entriesOf(folder.path()).isEmpty())
-        << entriesOf(folder.path()).join(u' ').toStdString();
+    // Nothing under the file's own name: only the hidden bytes and their note, for a later
+    // download to take up.
+    EXPECT_EQ(entriesOf(folder.path()),
+              (QStringList{QStringLiteral(".~a.flv.part"), QStringLiteral(".~a.flv.part.resume")}));
+    EXPECT_TRUE(readKeptNote(folder.file("a.flv")).has_value());
 }
 
 TEST(DownloadProcess, FileSystemThatRefusesTheBytesMakesAFailedDownload)

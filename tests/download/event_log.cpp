@@ -23,6 +23,10 @@ void recordEvents(DownYouTube& downloader, std::function<void(const std::string&
                              line += (i ? "," : "") + files[i];
                          sink(line + ")");
                      });
+    QObject::connect(&downloader, &DownYouTube::DownloadWaiting, &downloader,
+                     [sink](const std::string& file, const std::string& reason, std::int64_t) {
+                         sink("waiting " + file + ": " + reason);
+                     });
     QObject::connect(&downloader, &DownYouTube::DownloadStage, &downloader,
                      [sink](const std::string& stage) { sink("stage " + stage); });
 }

@@ -13,6 +13,8 @@ inline ReadLimits quickLimits()
     limits.connect = milliseconds(3000);
     limits.silence = milliseconds(1500);
     limits.backOff = {milliseconds(50), milliseconds(100), milliseconds(150), milliseconds(200)};
+    // A site out of reach fails at once here; waiting for the network has tests of its own.
+    limits.networkWait.giveUpAfter = milliseconds(0);
     return limits;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/scripted_async_read.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace drevolk::test {
@@ -24,6 +25,12 @@ bool ScriptedAsyncRead::CancelAsyncRead(const std::string& propertyName)
 {
     calls_.push_back("cancel " + propertyName);
     return false;
+}
+
+bool ScriptedAsyncRead::KeepAsyncRead(const std::string& propertyName)
+{
+    calls_.push_back("keep " + propertyName);
+    return std::find(unkeepable.begin(), unkeepable.end(), propertyName) == unkeepable.end();
 }
 
 void ScriptedAsyncRead::progress(const std::string& name, int statusCode, std::int64_t bytesRead,

@@ -21,7 +21,8 @@ private:
 };
 
 // A read facility that reports exactly what the test tells it to, and notes every call it gets in
-// `calls` ("read URL NAME", "cancel NAME"), a log the test may share with its other records.
+// `calls` ("read URL NAME", "cancel NAME", "keep NAME"), a log the test may share with its other
+// records.
 class ScriptedAsyncRead : public AsyncReadFacility {
 public:
     explicit ScriptedAsyncRead(std::vector<std::string>& calls) : calls_(calls) {}
@@ -29,6 +30,8 @@ public:
     std::optional<AsyncReadError> AsyncRead(const std::string& target,
                                             const std::string& propertyName) override;
     bool CancelAsyncRead(const std::string& propertyName) override;
+    // Noted as "keep NAME"; fails for the names in `unkeepable`.
+    bool KeepAsyncRead(const std::string& propertyName) override;
 
     void progress(const std::string& name, int statusCode, std::int64_t bytesRead,
                   std::int64_t bytesMax);
@@ -38,6 +41,7 @@ public:
 
     // When set, AsyncRead fails with it.
     std::optional<AsyncReadError> rejection;
+    std::vector<std::string> unkeepable;
 
 private:
     std::vector<std::string>& calls_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "download/file_view.h"
+#include "download/kept_download.h"
 #include "download/staged_file.h"
 #include "support/temp_folder.h"
 
@@ -18,8 +19,8 @@ struct Kind {
     Create create;
 };
 
-const std::vector<Kind> Kinds = {{"unnamed", &StagedFile::createFor},
-                                 {"hidden", &StagedFile::createHiddenFor}};
+const std::vector<Kind> Kinds = {{"kept name", &StagedFile::createFor},
+                                 {"private", &StagedFile::createHiddenFor}};
 
 std::unique_ptr<StagedFile> stagedWith(const Kind& kind, const std::string& target,
                                        const std::string& bytes)
@@ -80,10 +81,72 @@ TEST(StagedFile, UncommittedBytesLeaveNothingBehind)
         TempFolder folder;
         const std::string target = folder.file("a.flv");
         auto staged = stagedWith(kind, target, "partial");
-        EXPECT_EQ(entriesOf(folder.path()).size(), kind.name == std::string("hidden") ? 1 : 0);
+        EXPECT_FALSE(staged->note({"http://a/b", "\"v1\"", 7}));
+        EXPECT_EQ(entriesOf(folder.path()).size(), kind.name == std::string("private") ? 1 : 2);
         staged.reset();
         EXPECT_TRUE(entriesOf(folder.path()).isEmpty());
     }
+}
+
+TEST(StagedFile, RestartHoldsExactlyTheNewBytes)
+{
+    for (const Kind& kind : Kinds) {
+        SCOPED_TRACE(kind.name);
+        TempFolder folder;
+        const std::string target = folder.file("a.flv");
+        auto staged = stagedWith(kind, target, std::string(5000, 'o'));
+        EXPECT_FALSE(staged->restart());
+        EXPECT_FALSE(staged->append("new", 3));
+        EXPECT_EQ(staged->restarts(), 1u);
+        EXPECT_FALSE(staged->commit(target));
+        EXPECT_EQ(contentOf(target), "new");
+    }
+}
+
+// A second read of the same file while the first stages under the kept name gets a file of its
+// own: the two never write over each other's bytes.
+TEST(StagedFile, TwoReadsOfOneFileStageApart)
+{
+    TempFolder folder;
+    const std::string target = folder.file("a.flv");
+    auto first = stagedWith(Kinds[0], target, "first");
+    auto second = stagedWith(Kinds[0], target, "second");
+    EXPECT_EQ(first->path(), keptDownloadPath(target));
+    EXPECT_NE(second->path(), first->path());
+    EXPECT_FALSE(second->keep() == std::error_code()) << "a private file is never kept";
+    second.reset();
+    EXPECT_FALSE(first->commit(target));
+    EXPECT_EQ(contentOf(target), "first");
+}
+
+TEST(StagedFile, KeptBytesAreTakenUpOnlyWithTheirNote)
+{
+    TempFolder folder;
+    const std::string target = folder.file("a.flv");
+    const KeptNote note{"http://a/b", "\"v1\"", 100};
+    {
+        auto staged = stagedWith(Kinds[0], target, "0123456789");
+        EXPECT_FALSE(staged->note(note));
+        EXPECT_FALSE(staged->keep());
+    }
+    std::error_code error;
+    {
+        auto again = StagedFile::createFor(target, error);
+        ASSERT_TRUE(again);
+        ASSERT_TRUE(again->takenUp().has_value());
+        EXPECT_EQ(again->takenUp()->validator, note.validator);
+        EXPECT_EQ(again->held(), 10);
+        EXPECT_FALSE(again->append("ab", 2));
+        EXPECT_FALSE(again->keep());
+    }
+    EXPECT_EQ(contentOf(keptDownloadPath(target)), "0123456789ab");
+    // Bytes beyond the length the server named are not the file's.
+    ASSERT_FALSE(writeKeptNote(target, {note.address, note.validator, 5}));
+    auto refused = StagedFile::createFor(target, error);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->takenUp().has_value());
+    EXPECT_EQ(refused->held(), 0);
+    EXPECT_EQ(contentOf(keptDownloadPath(target)), "");
 }
 
 TEST(StagedFile, RefusedCommitChangesNothing)
