@@ -562,8 +562,14 @@ private:
                 atBox = takeUp();
             }
             QCoreApplication::processEvents();
-            if (atBox && model_.running && model_.running->serial == *atBox && !model_.left)
+            if (!atBox)
+                return;
+            if (model_.running && model_.running->serial == *atBox && !model_.left)
                 model_.running->stage = JobStage::Conversion;
+            else
+                // Ended under its box, where the steps within may have pumped too: the line moves
+                // once the box has gone.
+                lineMovesNextPump_ = true;
             return;
         }
         case Kind::PageArrives:
@@ -926,6 +932,10 @@ TEST(JobLineModel, FoundSequencesHold)
         // a download report comes that the manager cannot send for a read it does not track.
         {Kind::TypeAgain, Kind::DownloadRefused, Kind::DownloadCompletes, Kind::Enter,
          Kind::AnswerBox, Kind::AnswerBox, Kind::Pump, Kind::PageArrives, Kind::ConversionSucceeds},
+        // A job taken up at its box is cancelled under the box it shows again, after a pump
+        // within that box: the line moves once the box has gone.
+        {Kind::TypeAndClick, Kind::PageArrives, Kind::DownloadCompletes, Kind::Close, Kind::Start,
+         Kind::Pump, Kind::HandOver, Kind::Pump, Kind::Escape},
     };
     for (const std::vector<Kind>& kinds : found) {
         std::vector<Step> steps;

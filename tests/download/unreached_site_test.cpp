@@ -124,6 +124,8 @@ TEST(UnreachedSite, TriesAtOnceWhenTheNetworkIsBack)
     FakeWaitClock clock;
     FakeReachability desktop;
     ReadLimits limits = quickLimits();
+    // The program's own wait: a second away at first, given up only after an hour.
+    limits.networkWait = WaitLimits{};
     CurlAsyncRead facility{limits, clock, desktop};
     RecordingMessageBox messages;
     DownYouTube downloader{facility, messages};
