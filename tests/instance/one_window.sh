@@ -148,7 +148,9 @@ for runtime in "${passed_over[@]}"; do
     start_window
     wait_until 30 [ -S "$private/drevolk.socket" ] || fail "no socket in $private beside $runtime"
     [ -z "$(ls -A "$runtime")" ] || fail "$runtime was used"
-    [ "$(later_start http://www.youtube.com/watch?v=four)" = 0 ] || fail "not handed over beside $runtime"
+    # Each its own address: the killed window before kept the last one for the next start.
+    [ "$(later_start "http://www.youtube.com/watch?v=${runtime##*/}")" = 0 ] ||
+        fail "not handed over beside $runtime"
     end_window
 done
 unset XDG_RUNTIME_DIR
