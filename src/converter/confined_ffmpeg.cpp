@@ -217,6 +217,18 @@ std::optional<ConfinedFfmpeg> prepared(const std::string& program, const Confine
     return ConfinedFfmpeg{program, std::move(confinement), std::nullopt};
 }
 
+// The kernel's Landlock version; without Landlock, 0, said on standard error.
+int landlockVersionOrSay()
+{
+    std::string why;
+    const int version = landlockVersion(why);
+    if (version == 0)
+        std::fprintf(stderr,
+                     "avf.dll: Landlock is not available (%s): ffmpeg's files are not confined\n",
+                     why.c_str());
+    return version;
+}
+
 } // namespace
 
 std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversion,
@@ -225,12 +237,7 @@ std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversi
 {
     // Not found, it is left to the start to say so.
     const std::string program = findOnPath("ffmpeg").value_or("");
-    std::string why;
-    const int version = landlockVersion(why);
-    if (version == 0)
-        std::fprintf(stderr,
-                     "avf.dll: Landlock is not available (%s): ffmpeg's files are not confined\n",
-                     why.c_str());
+    const int version = landlockVersionOrSay();
 
     ConfinementPlan ffmpeg = readingPlan(version, conversion, program, sourceOnStdin);
     // Both confinements grant these: each is opened once.
@@ -273,12 +280,7 @@ std::optional<ConfinedFfmpeg> confineConversion(const LegacyConversion& conversi
 std::optional<ConfinedFfmpeg> confineReading(const LegacyConversion& conversion, std::string& error)
 {
     const std::string program = findOnPath("ffmpeg").value_or("");
-    std::string why;
-    const int version = landlockVersion(why);
-    if (version == 0)
-        std::fprintf(stderr,
-                     "avf.dll: Landlock is not available (%s): ffmpeg's files are not confined\n",
-                     why.c_str());
+    const int version = landlockVersionOrSay();
     ConfinementPlan plan = readingPlan(version, conversion, program, false);
     // It writes nothing.
     plan.fileSizeBytes = 0;
